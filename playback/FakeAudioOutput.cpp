@@ -1,1 +1,94 @@
 #include "playback/FakeAudioOutput.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace quarnel {
+
+FakeAudioOutput::FakeAudioOutput(NotificationPoster post) : post_(std::move(post)) {}
+
+uint64_t FakeAudioOutput::Checksum(const BufferHeader& h) {
+    // FNV-1a over the bytes the device would play.
+    uint64_t hash = 1469598103934665603ULL;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(h.data);
+    for (uint32_t i = 0; i < h.bufferLength; ++i) {
+        hash ^= bytes[i];
+        hash *= 1099511628211ULL;
+    }
+    return hash;
+}
+
+void FakeAudioOutput::Violation(std::string what) { violations_.push_back(std::move(what)); }
+
+int FakeAudioOutput::Open(const PcmFormat& format, DeviceHandle* handle) {
+    ++openCalls_;
+    if (openResult != kOutputOk) return openResult;
+    if (open_ != 0) Close(open_);
+    format_ = format;
+    open_ = ++lastHandle_;
+    *handle = open_;
+    post_({DeviceEvent::Open, open_, nullptr});
+    return kOutputOk;
+}
+
+void FakeAudioOutput::Prepare(DeviceHandle handle, BufferHeader* header) {
+    if (!Current(handle)) Violation("prepare on a device that is not open");
+    if (header->data == nullptr || header->bufferLength == 0) Violation("prepare of an empty header");
+    header->flags |= kHeaderPrepared;
+}
+
+void FakeAudioOutput::Unprepare(DeviceHandle, BufferHeader* header) {
+    if (std::find(queue_.begin(), queue_.end(), header) != queue_.end())
+        Violation("unprepare of a queued buffer");
+    header->flags &= ~kHeaderPrepared;
+}
+
+void FakeAudioOutput::Write(DeviceHandle handle, BufferHeader* header) {
+    if (!Current(handle)) {
+        Violation("write on a device that is not open");
+        return;
+    }
+    if (!(header->flags & kHeaderPrepared)) Violation("write of an unprepared header");
+    if (std::find(queue_.begin(), queue_.end(), header) != queue_.end())
+        Violation("write of a buffer the device still holds");
+    const uint64_t sum = Checksum(*header);
+    writes_.push_back({handle, header, sum});
+    queue_.push_back(header);
+    held_.push_back({header, sum});
+}
+
+bool FakeAudioOutput::ReturnNext() {
+    if (queue_.empty() || open_ == 0) return false;
+    BufferHeader* h = queue_.front();
+    queue_.pop_front();
+    const Held held = held_.front();
+    held_.erase(held_.begin());
+    if (Checksum(*h) != held.checksum) Violation("a buffer was changed while the device held it");
+    post_({DeviceEvent::Done, open_, h});
+    return true;
+}
+
+void FakeAudioOutput::ReturnAll() {
+    while (ReturnNext()) {
+    }
+}
+
+void FakeAudioOutput::LoseDevice() {
+    if (open_ != 0) post_({DeviceEvent::Lost, open_, nullptr});
+}
+
+void FakeAudioOutput::Reset(DeviceHandle handle) {
+    if (!Current(handle)) return;
+    ++resetCalls_;
+    ReturnAll();
+}
+
+void FakeAudioOutput::Close(DeviceHandle handle) {
+    if (!Current(handle)) return;
+    ++closeCalls_;
+    ReturnAll();
+    post_({DeviceEvent::Close, open_, nullptr});
+    open_ = 0;
+}
+
+}  // namespace quarnel

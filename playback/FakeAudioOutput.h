@@ -1,1 +1,75 @@
 #pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "playback/AudioOutput.h"
+
+namespace quarnel {
+
+// An output device for tests, stepped by hand. It plays nothing: a test decides when a
+// queued buffer comes back (ReturnNext) or when the device is lost (LoseDevice). It
+// checks how it is used and records every misuse, above all a buffer changed while it
+// held it.
+class FakeAudioOutput final : public AudioOutput {
+public:
+    struct WriteRecord {
+        DeviceHandle handle = 0;
+        BufferHeader* header = nullptr;
+        uint64_t checksum = 0;  // of the buffer's bytes when it was queued
+    };
+
+    explicit FakeAudioOutput(NotificationPoster post);
+
+    int Open(const PcmFormat& format, DeviceHandle* handle) override;
+    void Prepare(DeviceHandle handle, BufferHeader* header) override;
+    void Unprepare(DeviceHandle handle, BufferHeader* header) override;
+    void Write(DeviceHandle handle, BufferHeader* header) override;
+    void Reset(DeviceHandle handle) override;
+    void Close(DeviceHandle handle) override;
+
+    // What the next Open returns; kOutputOk opens.
+    int openResult = kOutputOk;
+
+    // The head of the queue has been played: a Done notification for it. False if none queued.
+    bool ReturnNext();
+    // The device goes away: a Lost notification. It stays open until closed.
+    void LoseDevice();
+
+    bool IsOpen() const { return open_ != 0; }
+    DeviceHandle OpenHandle() const { return open_; }
+    const std::deque<BufferHeader*>& Queue() const { return queue_; }
+    const std::vector<WriteRecord>& Writes() const { return writes_; }
+    const std::vector<std::string>& Violations() const { return violations_; }
+    int OpenCalls() const { return openCalls_; }
+    int ResetCalls() const { return resetCalls_; }    // on an open device
+    int CloseCalls() const { return closeCalls_; }    // on an open device
+    PcmFormat LastFormat() const { return format_; }
+
+    static uint64_t Checksum(const BufferHeader& header);
+
+private:
+    struct Held {
+        BufferHeader* header;
+        uint64_t checksum;
+    };
+    void ReturnAll();
+    void Violation(std::string what);
+    bool Current(DeviceHandle handle) const { return handle != 0 && handle == open_; }
+
+    NotificationPoster post_;
+    DeviceHandle open_ = 0;
+    DeviceHandle lastHandle_ = 0;
+    PcmFormat format_{};
+    std::deque<BufferHeader*> queue_;
+    std::vector<Held> held_;
+    std::vector<WriteRecord> writes_;
+    std::vector<std::string> violations_;
+    int openCalls_ = 0;
+    int resetCalls_ = 0;
+    int closeCalls_ = 0;
+};
+
+}  // namespace quarnel
