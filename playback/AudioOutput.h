@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include "engine/GeneratorState.h"
 
@@ -50,5 +51,12 @@ public:
     // the device reads no buffer any more. Nothing happens on a device that is not open.
     virtual void Close(DeviceHandle handle) = 0;
 };
+
+}  // namespace quarnel
+
+namespace quarnel {
+
+// The output of this desktop: the sound server's default sink.
+std::unique_ptr<AudioOutput> MakeDesktopAudioOutput(NotificationPoster post);
 
 }  // namespace quarnel

@@ -1,0 +1,10 @@
+#include "playback/AudioOutput.h"
+#include "playback/PulseAudioOutput.h"
+
+namespace quarnel {
+
+std::unique_ptr<AudioOutput> MakeDesktopAudioOutput(NotificationPoster post) {
+    return std::make_unique<PulseAudioOutput>(std::move(post));
+}
+
+}  // namespace quarnel

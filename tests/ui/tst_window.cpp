@@ -1,0 +1,251 @@
+#include <QAction>
+#include <QFontInfo>
+#include <QLabel>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRawFont>
+#include <QSlider>
+#include <QTimer>
+#include <QtTest>
+#include <memory>
+
+#include "playback/FakeAudioOutput.h"
+#include "ui/Fonts.h"
+#include "ui/WGenForm.h"
+#include "view/Trace.h"
+
+using namespace quarnel;
+
+class TstWindow : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TDualWaveGen> w;
+    FakeAudioOutput* fake = nullptr;
+
+    QList<int> Digits() const {
+        QList<int> d;
+        for (QLabel* l : {w->Label1, w->Label2, w->Label3, w->Label4, w->Label6}) d << l->text().toInt();
+        return d;
+    }
+    QPushButton* Up(int i) const { return std::array{w->Button1, w->Button2, w->Button3, w->Button4, w->Button9}[i]; }
+    QPushButton* Down(int i) const {
+        return std::array{w->Button5, w->Button6, w->Button7, w->Button8, w->Button10}[i];
+    }
+    // Walks each digit to its target with the real buttons, left to right.
+    void Reach(const QList<int>& target) {
+        for (int i = 0; i < 5; ++i) {
+            while (Digits()[i] < target[i]) QTest::mouseClick(Up(i), Qt::LeftButton);
+            while (Digits()[i] > target[i]) QTest::mouseClick(Down(i), Qt::LeftButton);
+        }
+        QCOMPARE(Digits(), target);
+    }
+    QImage View() const { return w->PaintBox1->grab().toImage(); }
+
+private slots:
+    void initTestCase() { InstallFontFallbacks(); }
+
+    void init() {
+        w = std::make_unique<TDualWaveGen>(
+            [this](NotificationPoster post) {
+                auto out = std::make_unique<FakeAudioOutput>(std::move(post));
+                fake = out.get();
+                return out;
+            },
+            nullptr);
+    }
+    void cleanup() { w.reset(); }
+
+    void startState() {
+        QCOMPARE(Digits(), (QList<int>{0, 0, 4, 4, 0}));
+        QCOMPARE(w->Label10->text(), QStringLiteral("1 x"));
+        QCOMPARE(w->LeftVolBar->value(), 2);
+        QCOMPARE(w->TrackBar1->value(), 2);
+        QCOMPARE(w->ProgressBar1->value(), 0);
+        QCOMPARE(w->ProgressBar1->maximum(), 30);
+        QCOMPARE(w->WaveS1->text(), QStringLiteral("Wave 保存(&S)"));
+        QVERIFY(!w->WaveS1->isEnabled());
+        QVERIFY(!w->N3->isVisible());
+        QVERIFY(!w->Button14->isVisibleTo(w.get()));
+        QVERIFY(!w->Timer1->isActive());
+        QCOMPARE(w->Timer1->interval(), 3000);
+        QCOMPARE(w->windowTitle(), QString::fromUtf8("正弦波発信器\u3000Quarnel"));
+        QCOMPARE(w->State().left.frequency, 440);
+        QCOMPARE(w->State().mainTrace[1], (TracePoint{1, 164}));
+
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        QCOMPARE(w->centralWidget()->size(), QSize(633, 561));
+        QCOMPARE(w->centralWidget()->y(), w->menuBar()->height());
+        QCOMPARE(w->minimumSize(), w->maximumSize());
+        QVERIFY(!(w->windowFlags() & Qt::WindowMaximizeButtonHint));
+    }
+
+    void layout_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QRect>("geometry");
+        QTest::addColumn<QString>("parent");
+        const struct {
+            const char* name;
+            QRect geometry;
+            const char* parent;
+        } rows[] = {
+            {"GroupBox1", {8, 8, 209, 137}, "ClientArea"},   {"Label1", {24, 56, 25, 33}, "GroupBox1"},
+            {"Label6", {152, 56, 25, 33}, "GroupBox1"},      {"Button9", {152, 32, 25, 25}, "GroupBox1"},
+            {"Button10", {152, 88, 25, 25}, "GroupBox1"},    {"Label5", {184, 72, 19, 16}, "GroupBox1"},
+            {"GroupBox2", {232, 8, 217, 81}, "ClientArea"},  {"LeftVolBar", {248, 30, 185, 33}, "ClientArea"},
+            {"PlayBtn", {464, 16, 97, 65}, "ClientArea"},    {"GroupBox3", {232, 96, 217, 81}, "ClientArea"},
+            {"TrackBar1", {16, 20, 185, 33}, "GroupBox3"},   {"Button14", {464, 104, 97, 65}, "ClientArea"},
+            {"ProgressBar1", {8, 160, 209, 17}, "ClientArea"}, {"Button13", {576, 16, 41, 33}, "ClientArea"},
+            {"Button11", {576, 96, 41, 33}, "ClientArea"},   {"Label10", {576, 144, 41, 32}, "ClientArea"},
+            {"Panel2", {8, 184, 617, 369}, "ClientArea"},    {"PaintBox1", {1, 8, 616, 337}, "Panel2"},
+            {"HrznScrollBar", {1, 351, 615, 17}, "Panel2"},
+        };
+        for (const auto& r : rows)
+            QTest::addRow("%s", r.name) << QString::fromLatin1(r.name) << r.geometry << QString::fromLatin1(r.parent);
+    }
+    void layout() {
+        QFETCH(QString, name);
+        QFETCH(QRect, geometry);
+        QFETCH(QString, parent);
+        auto* c = w->findChild<QWidget*>(name);
+        QVERIFY(c);
+        QCOMPARE(c->geometry(), geometry);
+        QCOMPARE(c->parentWidget()->objectName(), parent);
+        if (qobject_cast<QPushButton*>(c) || qobject_cast<QSlider*>(c)) QCOMPARE(c->focusPolicy(), Qt::NoFocus);
+    }
+
+    void digitButtons_data() {
+        QTest::addColumn<QList<int>>("start");
+        QTest::addColumn<int>("button");  // 0..4 raise digits 1..5, 5..9 lower them
+        QTest::addColumn<QList<int>>("digits");
+        QTest::addColumn<int>("frequency");
+        QTest::addColumn<bool>("refreshed");
+        QTest::newRow("plus under a 9") << QList<int>{0, 1, 9, 0, 0} << 2 << QList<int>{0, 1, 9, 0, 0} << 1900 << false;
+        QTest::newRow("minus under a 0") << QList<int>{0, 1, 9, 0, 0} << 9 << QList<int>{0, 1, 9, 0, 0} << 1900 << false;
+        QTest::newRow("20000 plus thousands") << QList<int>{2, 0, 0, 0, 0} << 1 << QList<int>{2, 0, 0, 0, 0} << 20000
+                                              << true;
+        QTest::newRow("20000 plus units") << QList<int>{2, 0, 0, 0, 0} << 4 << QList<int>{2, 0, 0, 0, 0} << 20000
+                                          << true;
+        QTest::newRow("19999 plus first") << QList<int>{1, 9, 9, 9, 9} << 0 << QList<int>{2, 0, 0, 0, 0} << 20000
+                                          << true;
+        QTest::newRow("35 minus units") << QList<int>{0, 0, 0, 3, 5} << 9 << QList<int>{0, 0, 0, 3, 5} << 35 << true;
+        QTest::newRow("35 minus tens") << QList<int>{0, 0, 0, 3, 5} << 8 << QList<int>{0, 0, 0, 3, 5} << 35 << true;
+        QTest::newRow("start plus first") << QList<int>{0, 0, 4, 4, 0} << 0 << QList<int>{1, 0, 4, 4, 0} << 10440
+                                          << true;
+    }
+    void digitButtons() {
+        QFETCH(QList<int>, start);
+        QFETCH(int, button);
+        QFETCH(QList<int>, digits);
+        QFETCH(int, frequency);
+        QFETCH(bool, refreshed);
+        Reach(start);
+        // Each refresh refills buffer A from the phases, which moves them on at these frequencies.
+        const int32_t phase = w->State().left.phase;
+        QTest::mouseClick(button < 5 ? Up(button) : Down(button - 5), Qt::LeftButton);
+        QCOMPARE(Digits(), digits);
+        QCOMPARE(w->State().digitValues[0] * 10000 + w->State().digitValues[1] * 1000 +
+                     w->State().digitValues[2] * 100 + w->State().digitValues[3] * 10 + w->State().digitValues[4],
+                 frequency);
+        QCOMPARE(w->State().left.frequency, frequency);
+        QCOMPARE(w->State().right.frequency, frequency);
+        QCOMPARE(w->State().left.phase != phase, refreshed);
+    }
+
+    void volumeTable() {
+        const double table[] = {0.0, 0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9, 1.0};
+        for (int pos : {10, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}) {
+            w->LeftVolBar->setValue(pos);
+            QCOMPARE(w->State().left.amplitude, table[pos]);
+            QCOMPARE(w->State().right.amplitude, table[pos]);
+        }
+    }
+
+    void zoomButtons_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("zoom");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("1/4 x") << "Button11" << 1 << "1/4 x";
+        QTest::newRow("1 x") << "Button12" << 2 << "1 x";
+        QTest::newRow("4 x") << "Button13" << 3 << "4 x";
+    }
+    void zoomButtons() {
+        QFETCH(QString, button);
+        QFETCH(int, zoom);
+        QFETCH(QString, caption);
+        Reach({0, 1, 0, 0, 0});  // 1000 Hz: each refill starts elsewhere in the wave
+        auto* b = w->findChild<QPushButton*>(button);
+        for (int click = 0; click < 2; ++click) {
+            const int32_t phase = w->State().left.phase;
+            QTest::mouseClick(b, Qt::LeftButton);
+            QCOMPARE(w->State().zoomMode, zoom);
+            QCOMPARE(w->Label10->text(), caption);
+            QVERIFY2(w->State().left.phase != phase, "every click refreshes");
+        }
+        TracePoints main, shadow;
+        ComputeTrace(w->State().bufferA, 616, 337, zoom, main, shadow);
+        QCOMPARE(w->State().mainTrace, main);
+
+        // The view shows that trace: yellow on every computed point, the shadow beneath it.
+        const QImage img = View();
+        const QRgb yellow = qRgb(255, 255, 0), black = qRgb(0, 0, 0), white = qRgb(255, 255, 255);
+        const QRgb teal = qRgb(0, 128, 128);
+        int shadowSeen = 0;
+        for (const TracePoint& p : main) QCOMPARE(img.pixel(p.x, p.y), yellow);
+        for (const TracePoint& p : shadow) {
+            if (p.x >= 616) continue;
+            const QRgb c = img.pixel(p.x, p.y);
+            QVERIFY(c == black || c == yellow);
+            shadowSeen += c == black;
+        }
+        QVERIFY(shadowSeen > 300);
+        // The centre line and its shadow run across the view under the trace; teal well away from both.
+        int centre = 0;
+        for (int x = 0; x < 616; ++x) {
+            const QRgb c = img.pixel(x, 168);
+            QVERIFY(c == white || c == yellow || c == black);
+            centre += c == white;
+            if (x >= 1) QVERIFY(img.pixel(x, 169) == black || img.pixel(x, 169) == yellow);
+            QCOMPARE(img.pixel(x, 10), teal);
+            QCOMPARE(img.pixel(x, 330), teal);
+        }
+        QVERIFY(centre > 100);
+    }
+
+    void changeLeavesNoOldTrace() {
+        w->LeftVolBar->setValue(10);
+        QImage img = View();
+        QCOMPARE(img.pixel(w->State().mainTrace[50].x, w->State().mainTrace[50].y), qRgb(255, 255, 0));
+        w->LeftVolBar->setValue(0);
+        img = View();
+        for (int y = 0; y < 337; ++y) {
+            for (int x = 0; x < 616; ++x) {
+                const QRgb c = img.pixel(x, y);
+                if (y == 168) QVERIFY(c == qRgb(255, 255, 0) || c == qRgb(255, 255, 255));
+                else if (y == 169 && x >= 1) QCOMPARE(c, qRgb(0, 0, 0));
+                else QCOMPARE(c, qRgb(0, 128, 128));
+            }
+        }
+    }
+
+    void japaneseGlyphs() {
+        const QFont f = w->font();
+        QCOMPARE(f.pixelSize(), 12);
+        const QRawFont raw = QRawFont::fromFont(f);
+        QVERIFY2(raw.isValid(), qPrintable(QFontInfo(f).family()));
+        for (char32_t c : {U'周', U'発', U'音', U'保', U'２'})
+            QVERIFY2(raw.supportsCharacter(c), qPrintable(QFontInfo(f).family()));
+    }
+
+    void exitClosesTheWindow() {
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        w->Exit1->trigger();
+        QVERIFY(!w->isVisible());
+    }
+};
+
+QTEST_MAIN(TstWindow)
+#include "tst_window.moc"
