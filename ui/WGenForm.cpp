@@ -566,7 +566,7 @@ void TDualWaveGen::WaveS1Click() {
 
 void TDualWaveGen::SaveTo(const QString& name) {
     const std::filesystem::path path(name.toStdString());
-    const WaveWriteResult result = WriteWaveFile(path, state_);
+    const WaveWriteResult result = WriteWaveFile(path, state_, writeOptions_);
     if (result.ok()) return;
     dialogs_->Warning(this, QStringLiteral("ファイルを保存できませんでした。\n") + name + QStringLiteral("\n") +
                                 QString::fromStdString(DescribeWaveWriteError(result)));

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "engine/GeneratorState.h"
+#include "export/WaveFile.h"
 #include "playback/AudioOutput.h"
 
 class QAction;
@@ -64,6 +65,8 @@ public:
 
     const GeneratorState& State() const { return state_; }
     AudioOutput& Output() { return *audio_; }
+    // How saves write their files; tests inject failures here.
+    void SetWaveWriteOptions(WaveWriteOptions options) { writeOptions_ = std::move(options); }
 
     // Controls, by their designer names.
     QGroupBox *GroupBox1, *GroupBox2, *GroupBox3;
@@ -123,6 +126,7 @@ private:
     std::unique_ptr<Dialogs> dialogs_;
     std::unique_ptr<AudioOutput> audio_;
     QString lastSaveFolder_;
+    WaveWriteOptions writeOptions_;
 };
 
 }  // namespace quarnel

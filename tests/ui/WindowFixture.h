@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QString>
+#include <QStringList>
+#include <deque>
+#include <memory>
+#include <optional>
+
+#include "playback/FakeAudioOutput.h"
+#include "ui/WGenForm.h"
+
+namespace quarnel::testing {
+
+// Answers the window's dialogs from a script and records what they were asked.
+class ScriptedDialogs final : public Dialogs {
+public:
+    struct Log {
+        QStringList information, warnings, questions;
+        QString saveTitle, filterDescription, filterPattern, proposed;
+        int saveDialogs = 0;
+    };
+    std::shared_ptr<Log> log = std::make_shared<Log>();
+    std::shared_ptr<std::deque<std::optional<QString>>> fileNames =
+        std::make_shared<std::deque<std::optional<QString>>>();
+    std::shared_ptr<bool> answerYes = std::make_shared<bool>(false);
+
+    std::optional<QString> AskSaveFileName(QWidget*, const QString& title, const QString& description,
+                                           const QString& pattern, const QString& proposed) override {
+        ++log->saveDialogs;
+        log->saveTitle = title;
+        log->filterDescription = description;
+        log->filterPattern = pattern;
+        log->proposed = proposed;
+        if (fileNames->empty()) return std::nullopt;
+        auto name = fileNames->front();
+        fileNames->pop_front();
+        return name;
+    }
+    void Information(QWidget*, const QString& text) override { log->information << text; }
+    bool AskYesNo(QWidget*, const QString& text) override {
+        log->questions << text;
+        return *answerYes;
+    }
+    void Warning(QWidget*, const QString& text) override { log->warnings << text; }
+};
+
+// A window on the fake output, with scripted dialogs.
+struct WindowFixture {
+    FakeAudioOutput* fake = nullptr;
+    std::shared_ptr<ScriptedDialogs::Log> dialogs;
+    std::shared_ptr<std::deque<std::optional<QString>>> fileNames;
+    std::shared_ptr<bool> answerYes;
+    std::unique_ptr<TDualWaveGen> w;
+
+    WindowFixture() {
+        auto scripted = std::make_unique<ScriptedDialogs>();
+        dialogs = scripted->log;
+        fileNames = scripted->fileNames;
+        answerYes = scripted->answerYes;
+        w = std::make_unique<TDualWaveGen>(
+            [this](NotificationPoster post) {
+                auto out = std::make_unique<FakeAudioOutput>(std::move(post));
+                fake = out.get();
+                return out;
+            },
+            std::move(scripted));
+    }
+    // Delivers the device's notifications, as the event loop does.
+    // Notifications posted while handling one are delivered by a later round.
+    void Pump() {
+        for (int round = 0; round < 8; ++round) QCoreApplication::processEvents();
+    }
+};
+
+}  // namespace quarnel::testing

@@ -1,0 +1,266 @@
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+#include <cerrno>
+#include <cstring>
+
+#include "WindowFixture.h"
+
+using namespace quarnel;
+using quarnel::testing::WindowFixture;
+
+namespace {
+
+QByteArray ReadAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QByteArray BufferABytes(const GeneratorState& s) {
+    return QByteArray(reinterpret_cast<const char*>(s.bufferA.data()), 88400);
+}
+
+}  // namespace
+
+class TstSave : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<WindowFixture> f;
+    std::unique_ptr<QTemporaryDir> dir;
+    TDualWaveGen* w() { return f->w.get(); }
+    QString In(const QString& name) const { return dir->filePath(name); }
+    QStringList Files() const {
+        return QDir(dir->path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    }
+    // The menu item is enabled once a play has started.
+    void PlayOnce() {
+        QTest::mouseClick(w()->PlayBtn, Qt::LeftButton);
+        f->Pump();
+        w()->Timer1Timer();
+        f->Pump();
+        QVERIFY(w()->WaveS1->isEnabled());
+    }
+    void Save(std::optional<QString> answer) {
+        f->fileNames->push_back(answer);
+        w()->WaveS1->trigger();
+    }
+
+private slots:
+    void init() {
+        f = std::make_unique<WindowFixture>();
+        dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(dir->isValid());
+        QVERIFY(QDir(dir->path()).mkdir(QStringLiteral("my.dir")));
+        PlayOnce();
+    }
+    void cleanup() {
+        f.reset();
+        dir.reset();
+    }
+
+    void chosenName_data() {
+        QTest::addColumn<QString>("chosen");   // empty: cancel
+        QTest::addColumn<QString>("written");  // empty: nothing
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("no extension") << "tone" << "tone.wav" << false;
+        QTest::newRow("upper-case extension") << "tone.WAV" << "" << true;
+        QTest::newRow("dot inside the name") << "a.b.wav" << "a.b.wav" << false;
+        QTest::newRow("other last extension") << "tone.wav.txt" << "" << true;
+        QTest::newRow("dot in the folder") << "my.dir/tone" << "my.dir/tone.wav" << false;
+        QTest::newRow("cancel") << "" << "" << false;
+    }
+    void chosenName() {
+        QFETCH(QString, chosen);
+        QFETCH(QString, written);
+        QFETCH(bool, refused);
+        Save(chosen.isEmpty() ? std::nullopt : std::optional(In(chosen)));
+        QCOMPARE(f->dialogs->saveDialogs, 1);
+        QCOMPARE(f->dialogs->information,
+                 refused ? QStringList{QStringLiteral("拡張子を.wavで保存してください！")} : QStringList{});
+        QVERIFY(f->dialogs->warnings.isEmpty());
+        QVERIFY(f->dialogs->questions.isEmpty());
+        QStringList all = Files() + QDir(In("my.dir")).entryList(QDir::Files | QDir::Hidden);
+        if (written.isEmpty()) {
+            QVERIFY2(all.isEmpty(), qPrintable(all.join(',')));
+        } else {
+            QCOMPARE(all.size(), 1);
+            const QByteArray bytes = ReadAll(In(written));
+            QCOMPARE(bytes.size(), 88506);
+            QCOMPARE(bytes.mid(44, 88400), BufferABytes(w()->State()));
+        }
+    }
+
+    void dialogSetup_data() {
+        QTest::addColumn<int>("raises");  // clicks of "+" on the first digit
+        QTest::addColumn<QString>("proposed");
+        QTest::newRow("440 Hz") << 0 << "440Hz.wav";
+        QTest::newRow("20000 Hz") << 2 << "20000Hz.wav";
+    }
+    void dialogSetup() {
+        QFETCH(int, raises);
+        QFETCH(QString, proposed);
+        for (int i = 0; i < raises; ++i) QTest::mouseClick(w()->Button1, Qt::LeftButton);
+        Save(std::nullopt);
+        QCOMPARE(QFileInfo(f->dialogs->proposed).fileName(), proposed);
+        QCOMPARE(f->dialogs->saveTitle, QStringLiteral("Wave 保存"));
+        QCOMPARE(f->dialogs->filterDescription, QStringLiteral("WAVE（.wav）"));
+        QCOMPARE(f->dialogs->filterPattern, QStringLiteral("*.wav"));
+    }
+
+    void existingFile_data() {
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("No keeps it") << false;
+        QTest::newRow("Yes replaces it") << true;
+    }
+    void existingFile() {
+        QFETCH(bool, yes);
+        const QByteArray old("an older file that must survive a No");
+        {
+            QFile file(In("tone.wav"));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(old);
+        }
+        *f->answerYes = yes;
+        Save(In("tone.wav"));
+        QCOMPARE(f->dialogs->questions, QStringList{QStringLiteral("同じファイルがあります,上書きしてよいですか！")});
+        const QByteArray now = ReadAll(In("tone.wav"));
+        if (yes) QCOMPARE(now.mid(44, 88400), BufferABytes(w()->State()));
+        else QCOMPARE(now, old);
+        QCOMPARE(Files(), QStringList{QStringLiteral("tone.wav")});
+    }
+
+    void failuresAreShownAndLoseNothing() {
+        Save(In("missing/tone.wav"));
+        QCOMPARE(f->dialogs->warnings.size(), 1);
+        QVERIFY(f->dialogs->warnings[0].contains(QStringLiteral("保存できませんでした")));
+        QVERIFY(f->dialogs->warnings[0].contains(In("missing/tone.wav")));
+        QVERIFY(f->dialogs->warnings[0].contains(QStringLiteral("フォルダが見つかりません")));
+        QVERIFY(!QFileInfo::exists(In("missing")));
+
+        // A disk that fills up half way through replacing a file.
+        const QByteArray old("the file before the failed save");
+        {
+            QFile file(In("tone.wav"));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(old);
+        }
+        WaveWriteOptions failing;
+        failing.write = [written = std::size_t{0}](int fd, const void* data, size_t n) mutable -> ssize_t {
+            if (written >= 40000) {
+                errno = ENOSPC;
+                return -1;
+            }
+            const ssize_t r = ::write(fd, data, std::min<size_t>(n, 40000 - written));
+            if (r > 0) written += static_cast<std::size_t>(r);
+            return r;
+        };
+        w()->SetWaveWriteOptions(failing);
+        *f->answerYes = true;
+        Save(In("tone.wav"));
+        QCOMPARE(f->dialogs->warnings.size(), 2);
+        QVERIFY(f->dialogs->warnings[1].contains(QStringLiteral("ディスクの空きが足りません")));
+        QCOMPARE(ReadAll(In("tone.wav")), old);
+        QCOMPARE(Files(), QStringList{QStringLiteral("tone.wav")});
+    }
+
+    void savesBufferAAsItStands() {
+        QTest::mouseClick(w()->Button7, Qt::LeftButton);  // 340 Hz, refilled while idle
+        const SampleBuffer before = w()->State().bufferA;
+        const int32_t phase = w()->State().left.phase;
+        Save(In("now.wav"));
+        QCOMPARE(ReadAll(In("now.wav")).mid(44, 88400), BufferABytes(w()->State()));
+        QCOMPARE(w()->State().bufferA, before);  // nothing refilled for the save
+        QCOMPARE(w()->State().left.phase, phase);
+    }
+
+    void savingDuringATimedPlayStopsIt() {
+        QTest::mouseClick(w()->PlayBtn, Qt::LeftButton);
+        f->Pump();
+        w()->Timer2Timer();
+        const int resets = f->fake->ResetCalls();
+        Save(In("during.wav"));
+        QCOMPARE(f->fake->ResetCalls(), resets + 1);
+        QVERIFY(!w()->State().playing);
+        QCOMPARE(w()->ProgressBar1->value(), 0);
+        QVERIFY(w()->PlayBtn->isEnabled());
+        QVERIFY(!w()->Timer1->isActive());
+        QVERIFY(!w()->Timer2->isActive());
+        QVERIFY(QFileInfo::exists(In("during.wav")));
+    }
+
+    // The real QFileDialog and QMessageBox, answered as a user would.
+    void realDialogs() {
+        TDualWaveGen win(
+            [](NotificationPoster post) { return std::make_unique<FakeAudioOutput>(std::move(post)); },
+            MakeQtDialogs());
+        win.Start();
+        win.Stop();
+        f->Pump();
+
+        QStringList seen;
+        QString filterSeen, titleSeen, proposedSeen;
+        // Each answer runs once the next modal dialog is up.
+        std::deque<std::function<void(QWidget*)>> answers = {
+            [&](QWidget* m) {  // first save: the file dialog, type "tone"
+                auto* d = qobject_cast<QFileDialog*>(m);
+                QVERIFY(d);
+                titleSeen = d->windowTitle();
+                filterSeen = d->nameFilters().value(0);
+                proposedSeen = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text();
+                QVERIFY(d->testOption(QFileDialog::DontConfirmOverwrite));
+                QVERIFY(d->defaultSuffix().isEmpty());
+                d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(In("tone"));
+                QMetaObject::invokeMethod(d, "accept");
+            },
+            [&](QWidget* m) {  // second save: the same name again
+                auto* d = qobject_cast<QFileDialog*>(m);
+                QVERIFY(d);
+                d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(In("tone.wav"));
+                QMetaObject::invokeMethod(d, "accept");
+            },
+            [&](QWidget* m) {  // the overwrite question: answer No
+                auto* b = qobject_cast<QMessageBox*>(m);
+                QVERIFY(b);
+                seen << b->windowTitle() << b->text();
+                QCOMPARE(b->icon(), QMessageBox::Information);
+                for (QAbstractButton* button : b->buttons()) seen << button->text();
+                b->button(QMessageBox::No)->click();
+            },
+        };
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            QWidget* m = QApplication::activeModalWidget();
+            if (!m || answers.empty() || !m->isVisible()) return;
+            auto answer = std::move(answers.front());
+            answers.pop_front();
+            answer(m);
+        });
+        poll.start(20);
+        win.WaveS1->trigger();
+        const QByteArray first = ReadAll(In("tone.wav"));
+        QCOMPARE(first.size(), 88506);
+        win.WaveS1->trigger();
+        poll.stop();
+        QVERIFY(answers.empty());
+        QCOMPARE(titleSeen, QStringLiteral("Wave 保存"));
+        QCOMPARE(filterSeen, QStringLiteral("WAVE（.wav） (*.wav)"));
+        QCOMPARE(proposedSeen, QStringLiteral("440Hz.wav"));
+        QVERIFY(seen.contains(QStringLiteral("情報")));
+        QVERIFY(seen.contains(QStringLiteral("同じファイルがあります,上書きしてよいですか！")));
+        QVERIFY(seen.contains(QStringLiteral("はい(&Y)")));
+        QVERIFY(seen.contains(QStringLiteral("いいえ(&N)")));
+        QCOMPARE(ReadAll(In("tone.wav")), first);
+    }
+};
+
+QTEST_MAIN(TstSave)
+#include "tst_save.moc"
