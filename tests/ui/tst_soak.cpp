@@ -1,0 +1,174 @@
+// Random events against the real window on the fake output, with the invariants checked
+// after each one. QUARNEL_SOAK_SEED and QUARNEL_SOAK_EVENTS override the defaults.
+#include <QAction>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+#include <deque>
+#include <random>
+
+#include "WindowFixture.h"
+
+using namespace quarnel;
+using quarnel::testing::ScriptedDialogs;
+
+namespace {
+
+uint64_t EnvOr(const char* name, uint64_t fallback) {
+    const QByteArray v = qgetenv(name);
+    bool ok = false;
+    const uint64_t n = v.toULongLong(&ok);
+    return ok ? n : fallback;
+}
+
+}  // namespace
+
+class TstSoak : public QObject {
+    Q_OBJECT
+
+    FakeAudioOutput* fake = nullptr;
+    NotificationPoster windowPost;
+    std::deque<DeviceNotification> held;  // posted by the device, not yet delivered
+    std::shared_ptr<ScriptedDialogs::Log> dialogs;
+    std::shared_ptr<std::deque<std::optional<QString>>> fileNames;
+    std::shared_ptr<bool> answerYes;
+    std::unique_ptr<TDualWaveGen> w;
+    bool everStarted = false;
+
+    // Returns a description of the first broken invariant, or an empty string.
+    QString Check() {
+        const GeneratorState& s = w->State();
+        const std::array<QLabel*, 5> labels = {w->Label1, w->Label2, w->Label3, w->Label4, w->Label6};
+        int32_t value = 0;
+        for (std::size_t i = 0; i < 5; ++i) {
+            if (s.digitValues[i] < 0 || s.digitValues[i] > 9) return QStringLiteral("digit out of range");
+            if (labels[i]->text() != QString::number(s.digitValues[i])) return QStringLiteral("label differs from digit");
+            value = value * 10 + s.digitValues[i];
+        }
+        if (s.left.frequency != value) return QStringLiteral("frequency differs from the digits");
+        if (value < 35 || value > 20000) return QStringLiteral("frequency out of range");
+        if (s.left.frequency != s.right.frequency || s.left.amplitude != s.right.amplitude)
+            return QStringLiteral("channels differ");
+        for (int32_t p : {s.left.phase, s.right.phase})
+            if (p < 0 || p >= s.tableSize) return QStringLiteral("phase outside the table");
+        if (!fake->Violations().empty()) return QString::fromStdString(fake->Violations().front());
+        if (s.playing) {
+            if (s.stopping) return QStringLiteral("playing and stopping at once");
+            if (!fake->IsOpen() || s.deviceHandle != fake->OpenHandle())
+                return QStringLiteral("playing without the device open");
+            // Streaming: both buffers are with the device or on their way back.
+            const bool opened = fake->Writes().size() > 0 && fake->Writes().back().handle == s.deviceHandle;
+            if (opened) {
+                std::size_t returning = 0;
+                for (const auto& n : held)
+                    returning += n.event == DeviceEvent::Done && n.handle == s.deviceHandle;
+                if (fake->Queue().size() + returning != 2) return QStringLiteral("a buffer went missing");
+            }
+            if (w->PlayBtn->isEnabled() || w->Button14->isEnabled()) return QStringLiteral("play enabled while playing");
+        } else {
+            if (w->ProgressBar1->value() != 0 || !w->PlayBtn->isEnabled() || !w->Button14->isEnabled() ||
+                w->Timer1->isActive() || w->Timer2->isActive())
+                return QStringLiteral("controls not restored after playing");
+        }
+        if (fake->IsOpen() && s.deviceHandle != fake->OpenHandle()) return QStringLiteral("handle differs from the device");
+        if (w->WaveS1->isEnabled() != everStarted) return QStringLiteral("save item state wrong");
+        if (w->ProgressBar1->value() > w->ProgressBar1->maximum()) return QStringLiteral("bar past its maximum");
+        return {};
+    }
+
+private slots:
+    void randomEvents() {
+        const uint64_t seed = EnvOr("QUARNEL_SOAK_SEED", 20261224);
+        const uint64_t events = EnvOr("QUARNEL_SOAK_EVENTS", 100000);
+        qInfo("soak: seed %llu, %llu events", static_cast<unsigned long long>(seed),
+              static_cast<unsigned long long>(events));
+        std::mt19937_64 rng(seed);
+        auto pick = [&rng](int n) { return static_cast<int>(rng() % static_cast<uint64_t>(n)); };
+
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        auto scripted = std::make_unique<ScriptedDialogs>();
+        dialogs = scripted->log;
+        fileNames = scripted->fileNames;
+        answerYes = scripted->answerYes;
+        w = std::make_unique<TDualWaveGen>(
+            [this](NotificationPoster post) {
+                windowPost = std::move(post);
+                auto out = std::make_unique<FakeAudioOutput>([this](const DeviceNotification& n) { held.push_back(n); });
+                fake = out.get();
+                return out;
+            },
+            std::move(scripted));
+
+        const std::array<QPushButton*, 13> buttons = {w->Button1, w->Button2,  w->Button3,  w->Button4, w->Button9,
+                                                      w->Button5, w->Button6,  w->Button7,  w->Button8, w->Button10,
+                                                      w->Button11, w->Button12, w->Button13};
+        QString last;
+        for (uint64_t i = 0; i < events; ++i) {
+            const int kind = pick(100);
+            if (kind < 40) {
+                buttons[static_cast<std::size_t>(pick(13))]->click();
+                last = QStringLiteral("button");
+            } else if (kind < 45) {
+                w->LeftVolBar->setValue(pick(11));
+                last = QStringLiteral("volume");
+            } else if (kind < 48) {
+                w->TrackBar1->setValue(1 + pick(11));
+                last = QStringLiteral("timer bar");
+            } else if (kind < 53) {
+                fake->openResult = pick(10) == 0 ? kOutputNoServer : kOutputOk;
+                QPushButton* b = pick(4) == 0 ? w->Button14 : w->PlayBtn;
+                const bool enabled = b->isEnabled();
+                b->click();
+                everStarted |= enabled && fake->openResult == kOutputOk;
+                last = QStringLiteral("play");
+            } else if (kind < 54) {
+                if (w->Timer1->isActive()) w->Timer1Timer();
+                last = QStringLiteral("Timer1 tick");
+            } else if (kind < 62) {
+                if (w->Timer2->isActive()) w->Timer2Timer();
+                last = QStringLiteral("Timer2 tick");
+            } else if (kind < 64) {
+                static const char* names[] = {"a", "b.wav", "c.WAV", "d.wav.txt", "e.wav"};
+                if (pick(3) == 0) fileNames->push_back(std::nullopt);
+                else fileNames->push_back(dir.filePath(QString::fromLatin1(names[pick(5)])));
+                *answerYes = pick(2) == 0;
+                w->WaveS1->trigger();
+                fileNames->clear();
+                last = QStringLiteral("save");
+            } else if (kind < 80) {
+                fake->ReturnNext();
+                last = QStringLiteral("device returns a buffer");
+            } else if (kind < 81) {
+                fake->LoseDevice();
+                last = QStringLiteral("device lost");
+            } else {
+                if (!held.empty()) {
+                    windowPost(held.front());
+                    held.pop_front();
+                    QCoreApplication::processEvents();
+                }
+                last = QStringLiteral("notification delivered");
+            }
+            const QString broken = Check();
+            if (!broken.isEmpty())
+                QFAIL(qPrintable(QStringLiteral("seed %1, event %2 (%3): %4").arg(seed).arg(i).arg(last, broken)));
+        }
+        qInfo("soak: %d opens, %zu buffers queued, %d resets, %lld warnings, %lld files saved", fake->OpenCalls(),
+              fake->Writes().size(), fake->ResetCalls(), static_cast<long long>(dialogs->warnings.size()),
+              static_cast<long long>(QDir(dir.path()).entryList(QDir::Files).size()));
+        QVERIFY(fake->Writes().size() > events / 100);  // the run really streamed
+
+        // Closing the window stops whatever plays; the device ends before the buffers go.
+        w->close();
+        QVERIFY(!w->State().playing);
+        w.reset();
+    }
+};
+
+QTEST_MAIN(TstSoak)
+#include "tst_soak.moc"
