@@ -1,0 +1,108 @@
+// Runs the program's own start-up and reports what a user would notice:
+//   startup_probe first-paint   seconds from QUARNEL_PROBE_T0 (ns, CLOCK_REALTIME, taken by the
+//                               caller just before exec) to the first paint of the waveform view,
+//                               then the resident memory one second later
+//   startup_probe stream N      a timed play of N seconds (1..11) to the default sink, with the
+//                               CPU time and resident memory of the process while it streams
+#include <QCoreApplication>
+#include <QEvent>
+#include <QPushButton>
+#include <QSlider>
+#include <QTimer>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <string>
+
+#include "ui/App.h"
+#include "ui/WGenForm.h"
+
+namespace {
+
+double Now() {
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+double CpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+long StatusKiB(const char* field) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    const std::size_t n = std::strlen(field);
+    while (std::getline(in, line))
+        if (line.compare(0, n, field) == 0) return std::strtol(line.c_str() + n + 1, nullptr, 10);
+    return -1;
+}
+
+class FirstPaint : public QObject {
+public:
+    explicit FirstPaint(double t0) : t0_(t0) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && !seen_) {
+            seen_ = true;
+            // After this paint has been handled.
+            QTimer::singleShot(0, [this] { std::printf("first_paint_s %.4f\n", Now() - t0_); });
+            QTimer::singleShot(1000, [] {
+                std::printf("rss_after_start_kib %ld\n", StatusKiB("VmRSS:"));
+                QCoreApplication::quit();
+            });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    double t0_;
+    bool seen_ = false;
+};
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    const std::string mode = argc > 1 ? argv[1] : "first-paint";
+    if (mode == "first-paint") {
+        const char* t0 = std::getenv("QUARNEL_PROBE_T0");
+        const double start = t0 ? std::strtod(t0, nullptr) * 1e-9 : Now();
+        FirstPaint probe(start);
+        return quarnel::RunApplication(argc, argv, [&probe](quarnel::TDualWaveGen& w) {
+            w.PaintBox1->installEventFilter(&probe);
+        });
+    }
+    if (mode == "stream") {
+        const int seconds = argc > 2 ? std::atoi(argv[2]) : 10;
+        double cpu0 = 0, wall0 = 0;
+        return quarnel::RunApplication(argc, argv, [&](quarnel::TDualWaveGen& w) {
+            QTimer::singleShot(500, &w, [&w, seconds, &cpu0, &wall0] {
+                w.TrackBar1->setValue(seconds);
+                cpu0 = CpuSeconds();
+                wall0 = Now();
+                w.Button14Click();  // the timed play, for the seconds of the track bar
+                if (!w.State().playing) {
+                    std::printf("error no sound device\n");
+                    QCoreApplication::exit(1);
+                    return;
+                }
+                auto* poll = new QTimer(&w);
+                QObject::connect(poll, &QTimer::timeout, &w, [&w, poll, &cpu0, &wall0] {
+                    if (w.State().playing) return;
+                    poll->stop();
+                    const double wall = Now() - wall0, cpu = CpuSeconds() - cpu0;
+                    std::printf("stream_wall_s %.3f\nstream_cpu_s %.4f\nstream_cpu_percent %.3f\n", wall, cpu,
+                                100.0 * cpu / wall);
+                    std::printf("rss_streaming_kib %ld\nrss_peak_kib %ld\n", StatusKiB("VmRSS:"), StatusKiB("VmHWM:"));
+                    QCoreApplication::quit();
+                });
+                poll->start(50);
+            });
+        });
+    }
+    std::fprintf(stderr, "usage: startup_probe first-paint | stream SECONDS\n");
+    return 2;
+}
