@@ -1,0 +1,189 @@
+#include "tests/support/PrivatePulseServer.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <bit>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace quarnel::support {
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A unix socket path has to fit in sun_path (108 bytes), so a deep TMPDIR is not used.
+std::string MakeFolder() {
+    std::string base = fs::temp_directory_path().string();
+    if (base.size() > 60) base = "/tmp";
+    std::string path = base + "/quarnel-pulse-XXXXXX";
+    if (!mkdtemp(path.data())) return {};
+    return path;
+}
+
+template <typename Pred>
+bool WaitFor(std::chrono::milliseconds timeout, Pred done) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        if (done()) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(20ms);
+    }
+}
+
+}  // namespace
+
+PrivatePulseServer::PrivatePulseServer(std::string sinkName)
+    : sinkName_(std::move(sinkName)), dir_(MakeFolder()) {
+    socket_ = dir_ + "/native";
+    address_ = "unix:" + socket_;
+    if (!dir_.empty()) {
+        for (const char* sub : {"run", "state", "config/pulse", "home"}) fs::create_directories(dir_ + "/" + sub);
+        chmod((dir_ + "/run").c_str(), 0700);
+        std::ofstream(dir_ + "/client.conf") << "autospawn = no\n";
+    }
+    for (const std::string& change : ClientEnvironment()) {
+        const std::size_t eq = change.find('=');
+        const std::string name = change.substr(0, eq);
+        const char* old = std::getenv(name.c_str());
+        savedEnv_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+        setenv(name.c_str(), change.c_str() + eq + 1, 1);
+    }
+}
+
+PrivatePulseServer::~PrivatePulseServer() {
+    recorder_.Stop(SIGTERM, 2s);
+    server_.Stop(SIGTERM, 3s);
+    for (const auto& [name, value] : savedEnv_) {
+        if (value) setenv(name.c_str(), value->c_str(), 1);
+        else unsetenv(name.c_str());
+    }
+    if (!dir_.empty()) {
+        std::error_code ignored;
+        fs::remove_all(dir_, ignored);
+    }
+}
+
+std::vector<std::string> PrivatePulseServer::ClientEnvironment() const {
+    return {"PULSE_SERVER=" + address_, "PULSE_CLIENTCONFIG=" + dir_ + "/client.conf",
+            "PULSE_COOKIE=" + dir_ + "/cookie"};
+}
+
+bool PrivatePulseServer::Start(std::chrono::milliseconds timeout) {
+    if (dir_.empty()) return false;
+    if (server_.Running()) return true;
+    fs::remove(socket_);  // left behind by a killed server
+
+    // As root pulseaudio only warns (it is meant for --system); --system=no keeps it a
+    // per-user server. No realtime or nice: a test must not need those rights.
+    const std::vector<std::string> argv = {
+        "pulseaudio", "-n", "--daemonize=no", "--system=no", "--exit-idle-time=-1",
+        "--use-pid-file=no", "--high-priority=no", "--realtime=no", "--log-target=stderr",
+        "--log-level=notice",
+        "-L", "module-native-protocol-unix socket=" + socket_ + " auth-anonymous=1",
+        "-L", "module-null-sink sink_name=" + sinkName_ + " rate=44100 channels=2 format=s16le",
+    };
+    // Its runtime, state and config folders are ours; no D-Bus and no X11 (under Xvfb a
+    // DISPLAY would make it autolaunch a bus).
+    const std::vector<std::string> env = {
+        "HOME=" + dir_ + "/home",
+        "XDG_RUNTIME_DIR=" + dir_ + "/run",
+        "XDG_CONFIG_HOME=" + dir_ + "/config",
+        "XDG_STATE_HOME=" + dir_ + "/state",
+        "PULSE_RUNTIME_PATH=" + dir_ + "/run",
+        "PULSE_STATE_PATH=" + dir_ + "/state",
+        "DBUS_SESSION_BUS_ADDRESS=unix:path=" + dir_ + "/no-bus",
+        "DBUS_SYSTEM_BUS_ADDRESS=unix:path=" + dir_ + "/no-bus",
+        "DISPLAY",
+        "WAYLAND_DISPLAY",
+        "PULSE_SERVER",
+    };
+    if (!server_.Start(argv, env, dir_ + "/server.log")) return false;
+
+    const bool answered = WaitFor(timeout, [&] { return !server_.Running() || Pactl({"info"}) == 0; });
+    if (!answered || !server_.Running()) {
+        server_.Stop(SIGKILL, 1s);
+        return false;
+    }
+    return Pactl({"set-default-sink", sinkName_}) == 0;
+}
+
+void PrivatePulseServer::Kill() { server_.Stop(SIGKILL, 5s); }
+void PrivatePulseServer::Stop() { server_.Stop(SIGTERM, 5s); }
+void PrivatePulseServer::Pause() { server_.Signal(SIGSTOP); }
+void PrivatePulseServer::Resume() { server_.Signal(SIGCONT); }
+bool PrivatePulseServer::Running() { return server_.Running(); }
+
+std::string PrivatePulseServer::Log() const {
+    return ReadFile(dir_ + "/server.log") + ReadFile(dir_ + "/recorder.log");
+}
+
+int PrivatePulseServer::Pactl(const std::vector<std::string>& args, std::string* output) {
+    std::vector<std::string> argv = {"pactl"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return RunProgram(argv, ClientEnvironment(), 10s, output);
+}
+
+bool PrivatePulseServer::StartRecorder(std::chrono::milliseconds settle) {
+    if (recorder_.Running()) return true;
+    fs::remove(dir_ + "/recording.raw");
+    const std::vector<std::string> argv = {
+        "parecord", "--raw", "--format=s16le", "--rate=44100", "--channels=2", "--latency-msec=20",
+        "-d", sinkName_ + ".monitor", dir_ + "/recording.raw",
+    };
+    if (!recorder_.Start(argv, ClientEnvironment(), dir_ + "/recorder.log")) return false;
+    const bool attached = WaitFor(10s, [&] {
+        std::string outputs;
+        return !recorder_.Running() ||
+               (Pactl({"list", "short", "source-outputs"}, &outputs) == 0 && !outputs.empty());
+    });
+    if (!attached || !recorder_.Running()) return false;
+    std::this_thread::sleep_for(settle);
+    return true;
+}
+
+std::vector<int16_t> PrivatePulseServer::StopRecorder() {
+    static_assert(std::endian::native == std::endian::little, "the recording is s16le");
+    recorder_.Stop(SIGTERM, 3s);
+    const std::string bytes = ReadFile(dir_ + "/recording.raw");
+    std::vector<int16_t> samples(bytes.size() / sizeof(int16_t));
+    if (!samples.empty()) std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(int16_t));
+    return samples;
+}
+
+std::optional<std::size_t> FindSamples(std::span<const int16_t> recording,
+                                       std::span<const int16_t> samples) {
+    const auto it = std::search(recording.begin(), recording.end(), samples.begin(), samples.end());
+    if (it == recording.end() && !samples.empty()) return std::nullopt;
+    return static_cast<std::size_t>(it - recording.begin());
+}
+
+std::optional<std::size_t> FindPlayed(std::span<const int16_t> recording,
+                                      std::span<const int16_t> played, std::size_t silentHead) {
+    const std::size_t head = std::min(silentHead, played.size());
+    const auto rest = FindSamples(recording, played.subspan(head));
+    if (!rest || *rest < head) return std::nullopt;
+    const std::size_t start = *rest - head;
+    std::size_t same = head;  // recording[start + same, start + head) matches played
+    while (same > 0 && recording[start + same - 1] == played[same - 1]) --same;
+    const auto silent = recording.subspan(start, same);
+    if (!std::all_of(silent.begin(), silent.end(), [](int16_t s) { return s == 0; })) return std::nullopt;
+    return start;
+}
+
+}  // namespace quarnel::support

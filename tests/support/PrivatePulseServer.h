@@ -1,0 +1,80 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "tests/support/ChildProcess.h"
+
+namespace quarnel::support {
+
+// A PulseAudio server of the test's own, with one null sink (s16le, stereo, 44100 Hz) as the
+// default sink, all its files in a temporary folder: the user's real server and settings are
+// never touched. Works as root and as a normal user.
+//
+// Construction already points PULSE_SERVER (and the client config) of this process at the
+// private socket, so any libpulse client opened afterwards, and pactl/parecord started by
+// this class, talk to this server only; before Start() that socket does not exist. The
+// destructor stops everything it started, restores the environment and removes the folder.
+// Use it from the test's main thread.
+class PrivatePulseServer {
+public:
+    explicit PrivatePulseServer(std::string sinkName = "quarnel_test");
+    ~PrivatePulseServer();
+    PrivatePulseServer(const PrivatePulseServer&) = delete;
+    PrivatePulseServer& operator=(const PrivatePulseServer&) = delete;
+
+    // Starts the server (again, after Kill or Stop) and waits until it answers. On false see Log().
+    bool Start(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    // SIGKILL: the clients see their connection drop.
+    void Kill();
+    // SIGTERM, an orderly shutdown.
+    void Stop();
+    // SIGSTOP / SIGCONT: while paused the socket still accepts connections but nobody answers.
+    void Pause();
+    void Resume();
+    bool Running();
+
+    const std::string& Address() const { return address_; }  // unix:<folder>/native
+    const std::string& SinkName() const { return sinkName_; }
+    std::string Log() const;  // what the server and the recorder printed
+
+    // Runs pactl against this server: its exit status (-1 if it did not finish in 10 s).
+    int Pactl(const std::vector<std::string>& args, std::string* output = nullptr);
+
+    // Starts recording the sink's monitor, waits until the recorder is attached and then for
+    // `settle`: an idle null sink renders up to two seconds ahead, and what it rendered before
+    // the recorder came is not recorded. Start playing only after this returns.
+    bool StartRecorder(std::chrono::milliseconds settle = std::chrono::milliseconds(2500));
+    // Stops the recorder; returns everything recorded, interleaved s16le, left first.
+    std::vector<int16_t> StopRecorder();
+
+private:
+    std::vector<std::string> ClientEnvironment() const;
+
+    std::string sinkName_;
+    std::string dir_;
+    std::string socket_;
+    std::string address_;
+    std::vector<std::pair<std::string, std::optional<std::string>>> savedEnv_;
+    ChildProcess server_;
+    ChildProcess recorder_;
+};
+
+// Where `samples` starts in `recording`, if it occurs there in full and unchanged.
+std::optional<std::size_t> FindSamples(std::span<const int16_t> recording,
+                                       std::span<const int16_t> samples);
+
+// Where `played` starts in `recording`, if it was recorded in full and unchanged, except that up
+// to `silentHead` samples at its start may have been recorded as silence. A stream starting on
+// an idle sink makes the sink rewind over what it had already rendered (the sink's latency,
+// about 20 ms with the recorder attached); the sink then plays the stream from its first
+// sample, but the monitor has already delivered silence for that stretch.
+std::optional<std::size_t> FindPlayed(std::span<const int16_t> recording,
+                                      std::span<const int16_t> played, std::size_t silentHead);
+
+}  // namespace quarnel::support
