@@ -1,0 +1,138 @@
+// The window against a real, private PulseAudio server: what the null sink's monitor records
+// is what was really played.
+#include <QAction>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+#include <cmath>
+
+#include "TeeOutput.h"
+#include "WindowFixture.h"
+#include "playback/PulseAudioOutput.h"
+#include "tests/support/PrivatePulseServer.h"
+
+using namespace quarnel;
+using quarnel::support::FindPlayed;
+using quarnel::support::PrivatePulseServer;
+using quarnel::testing::ScriptedDialogs;
+using quarnel::testing::TeeOutput;
+
+namespace {
+
+// A stream starting on an idle null sink loses up to ~20 ms of its head to silence in the
+// monitor (the sink rewinds over what it had already rendered); 50 ms leaves room.
+constexpr std::size_t kSilentHead = 2 * 2205;
+
+std::size_t EndOfSound(const std::vector<int16_t>& rec) {
+    std::size_t end = rec.size();
+    while (end > 0 && rec[end - 1] == 0) --end;
+    return end;
+}
+
+}  // namespace
+
+class TstSound : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<PrivatePulseServer> server;
+    std::vector<int16_t> queued;
+    std::shared_ptr<ScriptedDialogs::Log> dialogs;
+    std::unique_ptr<TDualWaveGen> w;
+
+    void MakeWindow() {
+        auto scripted = std::make_unique<ScriptedDialogs>();
+        dialogs = scripted->log;
+        w = std::make_unique<TDualWaveGen>(
+            [this](NotificationPoster post) {
+                return std::make_unique<TeeOutput>(std::make_unique<PulseAudioOutput>(std::move(post)), &queued);
+            },
+            std::move(scripted));
+    }
+    void VerifyIdleControls() {
+        QVERIFY(!w->State().playing);
+        QCOMPARE(w->ProgressBar1->value(), 0);
+        QVERIFY(w->PlayBtn->isEnabled());
+        QVERIFY(!w->Timer1->isActive());
+        QVERIFY(!w->Timer2->isActive());
+    }
+
+private slots:
+    void init() {
+        server = std::make_unique<PrivatePulseServer>();  // points this process at its socket
+        queued.clear();
+    }
+    void cleanup() {
+        w.reset();
+        server.reset();
+    }
+
+    void twoSecondPlayIsRecordedBitForBit() {
+        QVERIFY2(server->Start(), server->Log().c_str());
+        MakeWindow();
+        QTest::mouseClick(w->Button2, Qt::LeftButton);  // 1440 Hz: no short period hides a slip
+        const SampleBuffer startup = w->State().bufferA;
+        QVERIFY2(server->StartRecorder(), server->Log().c_str());
+
+        QTest::mouseClick(w->PlayBtn, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(w->ProgressBar1->value() >= 10, 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->State().playing, 4000);
+        VerifyIdleControls();
+        QTest::qWait(400);  // the last of it reaches the monitor
+        const std::vector<int16_t> rec = server->StopRecorder();
+        QVERIFY(dialogs->warnings.isEmpty());
+
+        // Buffer A goes out first, exactly as start-up filled it, then buffer B and on.
+        QVERIFY(queued.size() >= 2 * kBufferSamples);
+        QVERIFY(std::equal(startup.begin(), startup.end(), queued.begin()));
+        const auto start = FindPlayed(rec, startup, kSilentHead);
+        QVERIFY2(start, "buffer A is not in the recording");
+        const std::size_t end = EndOfSound(rec);
+        const double seconds = static_cast<double>(end - *start) / 2 / 44100;
+        qInfo("played %.3f s", seconds);
+        QVERIFY2(std::fabs(seconds - 2.0) <= 0.1, qPrintable(QString::number(seconds)));
+        // Everything heard after buffer A is what was queued after it: no sample missing or repeated.
+        const std::size_t heard = end - *start;
+        QVERIFY(heard <= queued.size());
+        QVERIFY(std::equal(queued.begin() + kSilentHead, queued.begin() + static_cast<std::ptrdiff_t>(heard),
+                           rec.begin() + static_cast<std::ptrdiff_t>(*start + kSilentHead)));
+    }
+
+    void noServerWarnsAndTheNextPlaySounds() {
+        MakeWindow();  // the server is not started yet
+        QTest::mouseClick(w->PlayBtn, Qt::LeftButton);
+        QCOMPARE(dialogs->warnings, QStringList{QStringLiteral("音源が対応できません！")});
+        VerifyIdleControls();
+        QVERIFY(!w->WaveS1->isEnabled());
+
+        QVERIFY2(server->Start(), server->Log().c_str());
+        QVERIFY2(server->StartRecorder(), server->Log().c_str());
+        QTest::mouseClick(w->PlayBtn, Qt::LeftButton);
+        QVERIFY(w->State().playing);
+        QTest::qWait(1000);
+        w->Timer1Timer();
+        QTest::qWait(300);
+        const std::vector<int16_t> rec = server->StopRecorder();
+        QVERIFY(std::count_if(rec.begin(), rec.end(), [](int16_t s) { return s != 0; }) > 44100);
+        QCOMPARE(dialogs->warnings.size(), 1);
+    }
+
+    void serverKilledMidPlay() {
+        QVERIFY2(server->Start(), server->Log().c_str());
+        MakeWindow();
+        QTest::mouseClick(w->PlayBtn, Qt::LeftButton);
+        QTest::qWait(500);
+        QVERIFY(w->State().playing);
+        server->Kill();
+        QTRY_VERIFY_WITH_TIMEOUT(!w->State().playing, 1000);
+        VerifyIdleControls();
+        QTRY_COMPARE_WITH_TIMEOUT(w->State().deviceHandle, DeviceHandle{0}, 1000);
+
+        QVERIFY2(server->Start(), server->Log().c_str());  // and the next play tries again
+        QTest::mouseClick(w->PlayBtn, Qt::LeftButton);
+        QVERIFY(w->State().playing);
+    }
+};
+
+QTEST_MAIN(TstSound)
+#include "tst_sound.moc"
