@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -19,6 +20,7 @@ public:
     void Unprepare(DeviceHandle h, BufferHeader* b) override { real_->Unprepare(h, b); }
     void Write(DeviceHandle h, BufferHeader* b) override {
         if (queued_) queued_->insert(queued_->end(), b->data, b->data + b->bufferLength / 2);
+        if (onWrite) onWrite(*b);
         ++writes;
         real_->Write(h, b);
     }
@@ -26,6 +28,7 @@ public:
     void Close(DeviceHandle h) override { real_->Close(h); }
 
     int writes = 0;
+    std::function<void(const BufferHeader&)> onWrite;  // sees each buffer as it is queued
 
 private:
     std::unique_ptr<AudioOutput> real_;

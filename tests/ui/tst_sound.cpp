@@ -70,7 +70,11 @@ private slots:
     void twoSecondPlayIsRecordedBitForBit() {
         QVERIFY2(server->Start(), server->Log().c_str());
         MakeWindow();
-        QTest::mouseClick(w->Button2, Qt::LeftButton);  // 1440 Hz: no short period hides a slip
+        // 1000 Hz: the wave repeats only every 4800 frames, so no short period hides a slip.
+        QTest::mouseClick(w->Button2, Qt::LeftButton);
+        for (int i = 0; i < 4; ++i) QTest::mouseClick(w->Button7, Qt::LeftButton);
+        for (int i = 0; i < 4; ++i) QTest::mouseClick(w->Button8, Qt::LeftButton);
+        QCOMPARE(w->State().left.frequency, 1000);
         const SampleBuffer startup = w->State().bufferA;
         QVERIFY2(server->StartRecorder(), server->Log().c_str());
 
