@@ -404,22 +404,17 @@ void TDualWaveGen::ShowDigits() {
     for (std::size_t i = 0; i < 5; ++i) digitLabels_[i]->setText(QString::number(state_.digitValues[i]));
 }
 
-void TDualWaveGen::VolUp(QObject* sender) {
-    const int t = sender->property("tag").toInt();
-    if (t < 1 || t > 5) return;
-    int32_t& digit = state_.digitValues[static_cast<std::size_t>(t - 1)];
-    if (digit >= 9) return;
-    ++digit;
-    digitLabels_[static_cast<std::size_t>(t - 1)]->setText(QString::number(digit));
-    FreqChange();
-}
+void TDualWaveGen::VolUp(QObject* sender) { StepDigit(sender, +1); }
 
-void TDualWaveGen::VolDn(QObject* sender) {
+void TDualWaveGen::VolDn(QObject* sender) { StepDigit(sender, -1); }
+
+// The sender's tag is the digit it changes. Digits stop at 9 and 0; nothing carries.
+void TDualWaveGen::StepDigit(QObject* sender, int delta) {
     const int t = sender->property("tag").toInt();
     if (t < 1 || t > 5) return;
     int32_t& digit = state_.digitValues[static_cast<std::size_t>(t - 1)];
-    if (digit <= 0) return;
-    --digit;
+    if (delta > 0 ? digit >= 9 : digit <= 0) return;
+    digit += delta;
     digitLabels_[static_cast<std::size_t>(t - 1)]->setText(QString::number(digit));
     FreqChange();
 }

@@ -119,6 +119,7 @@ private:
     // Brings the play buttons, timers and progress bar in line with the playback state.
     void UpdatePlayControls();
     void ShowDigits();
+    void StepDigit(QObject* sender, int delta);
     void SaveTo(const QString& name);
 
     GeneratorState state_;

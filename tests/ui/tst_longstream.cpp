@@ -7,6 +7,7 @@
 #include <fstream>
 #include <random>
 
+#include "SoundChecks.h"
 #include "TeeOutput.h"
 #include "WindowFixture.h"
 #include "playback/PulseAudioOutput.h"
@@ -17,10 +18,9 @@ using quarnel::support::FindPlayed;
 using quarnel::support::PrivatePulseServer;
 using quarnel::testing::ScriptedDialogs;
 using quarnel::testing::TeeOutput;
+using namespace quarnel::testing;
 
 namespace {
-
-constexpr std::size_t kSilentHead = 2 * 2205;  // see tst_sound
 
 long RssKiB() {
     std::ifstream in("/proc/self/status");
@@ -28,12 +28,6 @@ long RssKiB() {
     while (std::getline(in, line))
         if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
     return -1;
-}
-
-std::size_t EndOfSound(const std::vector<int16_t>& rec) {
-    std::size_t end = rec.size();
-    while (end > 0 && rec[end - 1] == 0) --end;
-    return end;
 }
 
 }  // namespace
@@ -46,14 +40,6 @@ class TstLongStream : public QObject {
     TeeOutput* tee = nullptr;
     std::unique_ptr<TDualWaveGen> w;
 
-    // 1000 Hz: its wave repeats only every 4800 frames, so the first buffer cannot be found at a
-    // false place in the recording.
-    void SetThousandHertz() {
-        QTest::mouseClick(w->Button2, Qt::LeftButton);                              // 1440
-        for (int i = 0; i < 4; ++i) QTest::mouseClick(w->Button7, Qt::LeftButton);  // 1040
-        for (int i = 0; i < 4; ++i) QTest::mouseClick(w->Button8, Qt::LeftButton);  // 1000
-        QCOMPARE(w->State().left.frequency, 1000);
-    }
     void MakeWindow(bool keepCopies) {
         w = std::make_unique<TDualWaveGen>(
             [this, keepCopies](NotificationPoster post) {
@@ -79,7 +65,7 @@ private slots:
     // One minute at 1000 Hz: the recording is one unbroken wave, and memory stays flat.
     void oneMinuteConstant() {
         MakeWindow(false);
-        SetThousandHertz();
+        SetThousandHertz(*w);
         const int32_t phase0 = w->State().left.phase;
         w->ToneChange();  // buffer A from phase0
         const SampleBuffer first = w->State().bufferA;
@@ -118,7 +104,7 @@ private slots:
     // buffers in the order they were queued, and each refill uses the settings of its moment.
     void changesWhileStreaming() {
         MakeWindow(true);
-        SetThousandHertz();
+        SetThousandHertz(*w);
         int refillsChecked = 0;
         tee->onWrite = [&](const BufferHeader& h) {
             const GeneratorState& s = w->State();

@@ -7,6 +7,7 @@
 #include <QtTest>
 #include <cmath>
 
+#include "SoundChecks.h"
 #include "TeeOutput.h"
 #include "WindowFixture.h"
 #include "playback/PulseAudioOutput.h"
@@ -17,20 +18,8 @@ using quarnel::support::FindPlayed;
 using quarnel::support::PrivatePulseServer;
 using quarnel::testing::ScriptedDialogs;
 using quarnel::testing::TeeOutput;
+using namespace quarnel::testing;
 
-namespace {
-
-// A stream starting on an idle null sink loses up to ~20 ms of its head to silence in the
-// monitor (the sink rewinds over what it had already rendered); 50 ms leaves room.
-constexpr std::size_t kSilentHead = 2 * 2205;
-
-std::size_t EndOfSound(const std::vector<int16_t>& rec) {
-    std::size_t end = rec.size();
-    while (end > 0 && rec[end - 1] == 0) --end;
-    return end;
-}
-
-}  // namespace
 
 class TstSound : public QObject {
     Q_OBJECT
@@ -70,11 +59,7 @@ private slots:
     void twoSecondPlayIsRecordedBitForBit() {
         QVERIFY2(server->Start(), server->Log().c_str());
         MakeWindow();
-        // 1000 Hz: the wave repeats only every 4800 frames, so no short period hides a slip.
-        QTest::mouseClick(w->Button2, Qt::LeftButton);
-        for (int i = 0; i < 4; ++i) QTest::mouseClick(w->Button7, Qt::LeftButton);
-        for (int i = 0; i < 4; ++i) QTest::mouseClick(w->Button8, Qt::LeftButton);
-        QCOMPARE(w->State().left.frequency, 1000);
+        SetThousandHertz(*w);
         const SampleBuffer startup = w->State().bufferA;
         QVERIFY2(server->StartRecorder(), server->Log().c_str());
 
