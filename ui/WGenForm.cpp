@@ -444,39 +444,31 @@ void TDualWaveGen::LeftVolBarChange() {
     ToneChange();
 }
 
-void TDualWaveGen::Button11Click() {
-    state_.zoomMode = 1;
-    Label10->setText(QStringLiteral("1/4 x"));
-    ToneChange();
-}
+void TDualWaveGen::Button11Click() { SetZoom(1, QStringLiteral("1/4 x")); }
 
-void TDualWaveGen::Button12Click() {
-    state_.zoomMode = 2;
-    Label10->setText(QStringLiteral("1 x"));
-    ToneChange();
-}
+void TDualWaveGen::Button12Click() { SetZoom(2, QStringLiteral("1 x")); }
 
-void TDualWaveGen::Button13Click() {
-    state_.zoomMode = 3;
-    Label10->setText(QStringLiteral("4 x"));
+void TDualWaveGen::Button13Click() { SetZoom(3, QStringLiteral("4 x")); }
+
+void TDualWaveGen::SetZoom(ZoomMode zoom, const QString& caption) {
+    state_.zoomMode = zoom;
+    Label10->setText(caption);
     ToneChange();
 }
 
 void TDualWaveGen::PlayBtnClick() {
     if (state_.playing) return;
     Timer1->setInterval(2000);
-    ProgressBar1->setMaximum(20);
-    state_.progressCount = 0;
-    Button14->setEnabled(false);
-    PlayBtn->setEnabled(false);
-    Timer1->start();
-    Timer2->start();
-    Start();
+    BeginTimedPlay(20);
 }
 
 void TDualWaveGen::Button14Click() {
     if (state_.playing) return;
-    ProgressBar1->setMaximum(Timer1->interval() / 100);
+    BeginTimedPlay(Timer1->interval() / 100);
+}
+
+void TDualWaveGen::BeginTimedPlay(int tenths) {
+    ProgressBar1->setMaximum(tenths);
     state_.progressCount = 0;
     Button14->setEnabled(false);
     PlayBtn->setEnabled(false);

@@ -120,6 +120,9 @@ private:
     void UpdatePlayControls();
     void ShowDigits();
     void StepDigit(QObject* sender, int delta);
+    void SetZoom(ZoomMode zoom, const QString& caption);
+    // Arms both timers with the bar's maximum in tenths of a second, then starts playing.
+    void BeginTimedPlay(int tenths);
     void SaveTo(const QString& name);
 
     GeneratorState state_;
