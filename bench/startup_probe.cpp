@@ -13,7 +13,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <unistd.h>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 
 #include "ui/App.h"
@@ -31,6 +34,21 @@ double CpuSeconds() {
     timespec ts{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+// utime + stime of this process from /proc, in seconds (clock-tick resolution).
+double ProcCpuSeconds() {
+    std::ifstream in("/proc/self/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Fields after the command name, which is in parentheses and may hold blanks.
+    std::istringstream rest(stat.substr(stat.rfind(')') + 2));
+    std::string field;
+    unsigned long long utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && rest >> field; ++i) {
+        if (i == 14) utime = std::stoull(field);
+        if (i == 15) stime = std::stoull(field);
+    }
+    return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 long StatusKiB(const char* field) {
@@ -77,11 +95,12 @@ int main(int argc, char* argv[]) {
     }
     if (mode == "stream") {
         const int seconds = argc > 2 ? std::atoi(argv[2]) : 10;
-        double cpu0 = 0, wall0 = 0;
+        double cpu0 = 0, proc0 = 0, wall0 = 0;
         return quarnel::RunApplication(argc, argv, [&](quarnel::TDualWaveGen& w) {
-            QTimer::singleShot(500, &w, [&w, seconds, &cpu0, &wall0] {
+            QTimer::singleShot(500, &w, [&w, seconds, &cpu0, &proc0, &wall0] {
                 w.TrackBar1->setValue(seconds);
                 cpu0 = CpuSeconds();
+                proc0 = ProcCpuSeconds();
                 wall0 = Now();
                 w.Button14Click();  // the timed play, for the seconds of the track bar
                 if (!w.State().playing) {
@@ -90,12 +109,14 @@ int main(int argc, char* argv[]) {
                     return;
                 }
                 auto* poll = new QTimer(&w);
-                QObject::connect(poll, &QTimer::timeout, &w, [&w, poll, &cpu0, &wall0] {
+                QObject::connect(poll, &QTimer::timeout, &w, [&w, poll, &cpu0, &proc0, &wall0] {
                     if (w.State().playing) return;
                     poll->stop();
                     const double wall = Now() - wall0, cpu = CpuSeconds() - cpu0;
+                    const double proc = ProcCpuSeconds() - proc0;
                     std::printf("stream_wall_s %.3f\nstream_cpu_s %.4f\nstream_cpu_percent %.3f\n", wall, cpu,
                                 100.0 * cpu / wall);
+                    std::printf("stream_cpu_percent_from_proc %.2f\n", 100.0 * proc / wall);
                     std::printf("rss_streaming_kib %ld\nrss_peak_kib %ld\n", StatusKiB("VmRSS:"), StatusKiB("VmHWM:"));
                     QCoreApplication::quit();
                 });
