@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
@@ -195,6 +196,17 @@ private slots:
         QVERIFY(!w()->Timer1->isActive());
         QVERIFY(!w()->Timer2->isActive());
         QVERIFY(QFileInfo::exists(In("during.wav")));
+    }
+
+    // Alt+F opens the file menu, S chooses "Wave 保存(&S)".
+    void keyboardReachesTheSaveCommand() {
+        w()->show();
+        QVERIFY(QTest::qWaitForWindowActive(w()));
+        QTest::keyClick(w(), Qt::Key_F, Qt::AltModifier);
+        QTRY_VERIFY(w()->FileF1->isVisible());
+        QTest::keyClick(w()->FileF1, Qt::Key_S);
+        QTRY_COMPARE(f->dialogs->saveDialogs, 1);
+        QCOMPARE(QFileInfo(f->dialogs->proposed).fileName(), QStringLiteral("440Hz.wav"));
     }
 
     // The real QFileDialog and QMessageBox, answered as a user would.

@@ -106,6 +106,28 @@ private slots:
         QCOMPARE(dialogs->warnings.size(), 1);
     }
 
+    // The sound stops with the close; destroying the window then ends the device's thread
+    // before the buffers go (the sanitizer builds would see a late read).
+    void closingWhilePlayingStopsTheSound() {
+        QVERIFY2(server->Start(), server->Log().c_str());
+        MakeWindow();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        SetThousandHertz(*w);
+        QVERIFY2(server->StartRecorder(), server->Log().c_str());
+        QTest::mouseClick(w->PlayBtn, Qt::LeftButton);
+        QTest::qWait(600);
+        w->close();
+        w.reset();
+        QTest::qWait(400);
+        const std::vector<int16_t> rec = server->StopRecorder();
+        const auto start = FindPlayed(rec, std::span(queued).first(2 * 44100 / 4), kSilentHead);  // 0.25 s
+        QVERIFY(start);
+        const double seconds = static_cast<double>(EndOfSound(rec) - *start) / 2 / 44100;
+        qInfo("sounded %.3f s of a play closed after 0.6 s", seconds);
+        QVERIFY2(seconds < 0.75, qPrintable(QString::number(seconds)));
+    }
+
     void serverKilledMidPlay() {
         QVERIFY2(server->Start(), server->Log().c_str());
         MakeWindow();

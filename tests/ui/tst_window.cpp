@@ -189,7 +189,10 @@ private slots:
         QCOMPARE(w->State().mainTrace, main);
 
         // The view shows that trace: yellow on every computed point, the shadow beneath it.
+        // Painting draws the trace as it stands; it refills nothing.
+        const int32_t phaseBeforePaint = w->State().left.phase;
         const QImage img = View();
+        QCOMPARE(w->State().left.phase, phaseBeforePaint);
         const QRgb yellow = qRgb(255, 255, 0), black = qRgb(0, 0, 0), white = qRgb(255, 255, 255);
         const QRgb teal = qRgb(0, 128, 128);
         int shadowSeen = 0;
