@@ -52,10 +52,6 @@ public:
     virtual void Close(DeviceHandle handle) = 0;
 };
 
-}  // namespace quarnel
-
-namespace quarnel {
-
 // The output of this desktop: the sound server's default sink.
 std::unique_ptr<AudioOutput> MakeDesktopAudioOutput(NotificationPoster post);
 

@@ -20,6 +20,16 @@ uint64_t FakeAudioOutput::Checksum(const BufferHeader& h) {
 
 void FakeAudioOutput::Violation(std::string what) { violations_.push_back(std::move(what)); }
 
+std::vector<BufferHeader*> FakeAudioOutput::Queue() const {
+    std::vector<BufferHeader*> headers;
+    for (const Held& h : queue_) headers.push_back(h.header);
+    return headers;
+}
+
+bool FakeAudioOutput::Holds(const BufferHeader* header) const {
+    return std::any_of(queue_.begin(), queue_.end(), [header](const Held& h) { return h.header == header; });
+}
+
 int FakeAudioOutput::Open(const PcmFormat& format, DeviceHandle* handle) {
     ++openCalls_;
     if (openResult != kOutputOk) return openResult;
@@ -38,8 +48,7 @@ void FakeAudioOutput::Prepare(DeviceHandle handle, BufferHeader* header) {
 }
 
 void FakeAudioOutput::Unprepare(DeviceHandle, BufferHeader* header) {
-    if (std::find(queue_.begin(), queue_.end(), header) != queue_.end())
-        Violation("unprepare of a queued buffer");
+    if (Holds(header)) Violation("unprepare of a queued buffer");
     header->flags &= ~kHeaderPrepared;
 }
 
@@ -49,22 +58,18 @@ void FakeAudioOutput::Write(DeviceHandle handle, BufferHeader* header) {
         return;
     }
     if (!(header->flags & kHeaderPrepared)) Violation("write of an unprepared header");
-    if (std::find(queue_.begin(), queue_.end(), header) != queue_.end())
-        Violation("write of a buffer the device still holds");
+    if (Holds(header)) Violation("write of a buffer the device still holds");
     const uint64_t sum = Checksum(*header);
     writes_.push_back({handle, header, sum});
-    queue_.push_back(header);
-    held_.push_back({header, sum});
+    queue_.push_back({header, sum});
 }
 
 bool FakeAudioOutput::ReturnNext() {
     if (queue_.empty() || open_ == 0) return false;
-    BufferHeader* h = queue_.front();
+    const Held held = queue_.front();
     queue_.pop_front();
-    const Held held = held_.front();
-    held_.erase(held_.begin());
-    if (Checksum(*h) != held.checksum) Violation("a buffer was changed while the device held it");
-    post_({DeviceEvent::Done, open_, h});
+    if (Checksum(*held.header) != held.checksum) Violation("a buffer was changed while the device held it");
+    post_({DeviceEvent::Done, open_, held.header});
     return true;
 }
 

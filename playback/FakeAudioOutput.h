@@ -40,7 +40,8 @@ public:
 
     bool IsOpen() const { return open_ != 0; }
     DeviceHandle OpenHandle() const { return open_; }
-    const std::deque<BufferHeader*>& Queue() const { return queue_; }
+    // The buffers it holds, the one to come back next first.
+    std::vector<BufferHeader*> Queue() const;
     const std::vector<WriteRecord>& Writes() const { return writes_; }
     const std::vector<std::string>& Violations() const { return violations_; }
     int OpenCalls() const { return openCalls_; }
@@ -56,6 +57,7 @@ private:
         uint64_t checksum;
     };
     void ReturnAll();
+    bool Holds(const BufferHeader* header) const;
     void Violation(std::string what);
     bool Current(DeviceHandle handle) const { return handle != 0 && handle == open_; }
 
@@ -63,8 +65,7 @@ private:
     DeviceHandle open_ = 0;
     DeviceHandle lastHandle_ = 0;
     PcmFormat format_{};
-    std::deque<BufferHeader*> queue_;
-    std::vector<Held> held_;
+    std::deque<Held> queue_;
     std::vector<WriteRecord> writes_;
     std::vector<std::string> violations_;
     int openCalls_ = 0;

@@ -368,7 +368,7 @@ void TDualWaveGen::Exit1Click() { close(); }
 void TDualWaveGen::ToneChange() {
     EraseWave();
     SynthWave(state_);
-    PaintBox1->update();  // DrawWave runs in the paint event
+    // DrawWave runs in the paint event that EraseWave asked for, with the new traces.
 }
 
 void TDualWaveGen::EraseWave() {

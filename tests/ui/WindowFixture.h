@@ -45,22 +45,28 @@ public:
     void Warning(QWidget*, const QString& text) override { log->warnings << text; }
 };
 
-// A window on the fake output, with scripted dialogs.
+// A window on the fake output, with scripted dialogs. With holdNotifications the device's
+// notifications wait in `held` until DeliverOne hands the first to the window.
 struct WindowFixture {
     FakeAudioOutput* fake = nullptr;
+    std::deque<DeviceNotification> held;
+    NotificationPoster windowPost;
     std::shared_ptr<ScriptedDialogs::Log> dialogs;
     std::shared_ptr<std::deque<std::optional<QString>>> fileNames;
     std::shared_ptr<bool> answerYes;
     std::unique_ptr<TDualWaveGen> w;
 
-    WindowFixture() {
+    explicit WindowFixture(bool holdNotifications = false) {
         auto scripted = std::make_unique<ScriptedDialogs>();
         dialogs = scripted->log;
         fileNames = scripted->fileNames;
         answerYes = scripted->answerYes;
         w = std::make_unique<TDualWaveGen>(
-            [this](NotificationPoster post) {
-                auto out = std::make_unique<FakeAudioOutput>(std::move(post));
+            [this, holdNotifications](NotificationPoster post) {
+                windowPost = std::move(post);
+                NotificationPoster devicePost = windowPost;
+                if (holdNotifications) devicePost = [this](const DeviceNotification& n) { held.push_back(n); };
+                auto out = std::make_unique<FakeAudioOutput>(std::move(devicePost));
                 fake = out.get();
                 return out;
             },
@@ -70,6 +76,12 @@ struct WindowFixture {
     // Notifications posted while handling one are delivered by a later round.
     void Pump() {
         for (int round = 0; round < 8; ++round) QCoreApplication::processEvents();
+    }
+    void DeliverOne() {
+        if (held.empty()) return;
+        windowPost(held.front());
+        held.pop_front();
+        QCoreApplication::processEvents();
     }
 };
 

@@ -14,7 +14,6 @@
 #include "WindowFixture.h"
 
 using namespace quarnel;
-using quarnel::testing::ScriptedDialogs;
 
 namespace {
 
@@ -30,13 +29,9 @@ uint64_t EnvOr(const char* name, uint64_t fallback) {
 class TstSoak : public QObject {
     Q_OBJECT
 
+    std::unique_ptr<testing::WindowFixture> f;
+    TDualWaveGen* w = nullptr;
     FakeAudioOutput* fake = nullptr;
-    NotificationPoster windowPost;
-    std::deque<DeviceNotification> held;  // posted by the device, not yet delivered
-    std::shared_ptr<ScriptedDialogs::Log> dialogs;
-    std::shared_ptr<std::deque<std::optional<QString>>> fileNames;
-    std::shared_ptr<bool> answerYes;
-    std::unique_ptr<TDualWaveGen> w;
     bool everStarted = false;
 
     // Returns a description of the first broken invariant, or an empty string.
@@ -64,7 +59,7 @@ class TstSoak : public QObject {
             const bool opened = fake->Writes().size() > 0 && fake->Writes().back().handle == s.deviceHandle;
             if (opened) {
                 std::size_t returning = 0;
-                for (const auto& n : held)
+                for (const auto& n : f->held)
                     returning += n.event == DeviceEvent::Done && n.handle == s.deviceHandle;
                 if (fake->Queue().size() + returning != 2) return QStringLiteral("a buffer went missing");
             }
@@ -91,18 +86,9 @@ private slots:
 
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
-        auto scripted = std::make_unique<ScriptedDialogs>();
-        dialogs = scripted->log;
-        fileNames = scripted->fileNames;
-        answerYes = scripted->answerYes;
-        w = std::make_unique<TDualWaveGen>(
-            [this](NotificationPoster post) {
-                windowPost = std::move(post);
-                auto out = std::make_unique<FakeAudioOutput>([this](const DeviceNotification& n) { held.push_back(n); });
-                fake = out.get();
-                return out;
-            },
-            std::move(scripted));
+        f = std::make_unique<testing::WindowFixture>(true);
+        w = f->w.get();
+        fake = f->fake;
 
         const std::array<QPushButton*, 13> buttons = {w->Button1, w->Button2,  w->Button3,  w->Button4, w->Button9,
                                                       w->Button5, w->Button6,  w->Button7,  w->Button8, w->Button10,
@@ -134,11 +120,11 @@ private slots:
                 last = QStringLiteral("Timer2 tick");
             } else if (kind < 64) {
                 static const char* names[] = {"a", "b.wav", "c.WAV", "d.wav.txt", "e.wav"};
-                if (pick(3) == 0) fileNames->push_back(std::nullopt);
-                else fileNames->push_back(dir.filePath(QString::fromLatin1(names[pick(5)])));
-                *answerYes = pick(2) == 0;
+                if (pick(3) == 0) f->fileNames->push_back(std::nullopt);
+                else f->fileNames->push_back(dir.filePath(QString::fromLatin1(names[pick(5)])));
+                *f->answerYes = pick(2) == 0;
                 w->WaveS1->trigger();
-                fileNames->clear();
+                f->fileNames->clear();
                 last = QStringLiteral("save");
             } else if (kind < 80) {
                 fake->ReturnNext();
@@ -147,11 +133,7 @@ private slots:
                 fake->LoseDevice();
                 last = QStringLiteral("device lost");
             } else {
-                if (!held.empty()) {
-                    windowPost(held.front());
-                    held.pop_front();
-                    QCoreApplication::processEvents();
-                }
+                f->DeliverOne();
                 last = QStringLiteral("notification delivered");
             }
             const QString broken = Check();
@@ -159,14 +141,14 @@ private slots:
                 QFAIL(qPrintable(QStringLiteral("seed %1, event %2 (%3): %4").arg(seed).arg(i).arg(last, broken)));
         }
         qInfo("soak: %d opens, %zu buffers queued, %d resets, %lld warnings, %lld files saved", fake->OpenCalls(),
-              fake->Writes().size(), fake->ResetCalls(), static_cast<long long>(dialogs->warnings.size()),
+              fake->Writes().size(), fake->ResetCalls(), static_cast<long long>(f->dialogs->warnings.size()),
               static_cast<long long>(QDir(dir.path()).entryList(QDir::Files).size()));
         QVERIFY(fake->Writes().size() > events / 100);  // the run really streamed
 
         // Closing the window stops whatever plays; the device ends before the buffers go.
         w->close();
         QVERIFY(!w->State().playing);
-        w.reset();
+        f.reset();
     }
 };
 

@@ -16,8 +16,6 @@
 using namespace quarnel;
 using quarnel::support::FindPlayed;
 using quarnel::support::PrivatePulseServer;
-using quarnel::testing::ScriptedDialogs;
-using quarnel::testing::TeeOutput;
 using namespace quarnel::testing;
 
 
