@@ -90,7 +90,7 @@ int main(int argc, char* argv[]) {
         const double start = t0 ? std::strtod(t0, nullptr) * 1e-9 : Now();
         FirstPaint probe(start);
         return quarnel::RunApplication(argc, argv, [&probe](quarnel::TDualWaveGen& w) {
-            w.PaintBox1->installEventFilter(&probe);
+            w.findChild<QWidget*>(QStringLiteral("PaintBox1"))->installEventFilter(&probe);
         });
     }
     if (mode == "stream") {
@@ -98,7 +98,7 @@ int main(int argc, char* argv[]) {
         double cpu0 = 0, proc0 = 0, wall0 = 0;
         return quarnel::RunApplication(argc, argv, [&](quarnel::TDualWaveGen& w) {
             QTimer::singleShot(500, &w, [&w, seconds, &cpu0, &proc0, &wall0] {
-                w.TrackBar1->setValue(seconds);
+                w.findChild<QSlider*>(QStringLiteral("TrackBar1"))->setValue(seconds);
                 cpu0 = CpuSeconds();
                 proc0 = ProcCpuSeconds();
                 wall0 = Now();

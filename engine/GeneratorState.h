@@ -59,7 +59,8 @@ struct BufferHeader {
     uint32_t flags = 0;         // owned by the output device
 };
 
-using ZoomMode = int32_t;
+// The view's zoom, shown as "1/4 x", "1 x" and "4 x"; the values are the ones the trace rule reads.
+enum class ZoomMode : int32_t { Quarter = 1, Normal = 2, Fourfold = 3 };
 
 struct GeneratorState {
     PcmFormat format;
@@ -75,7 +76,7 @@ struct GeneratorState {
     DeviceHandle deviceHandle = 0;
     bool playing = false;
     bool stopping = false;
-    ZoomMode zoomMode = 0;
+    ZoomMode zoomMode{};
     TracePoints mainTrace;
     TracePoints shadowTrace;
     std::array<int32_t, 5> digitValues{};  // ten-thousands first

@@ -45,7 +45,7 @@ std::array<uint8_t, kPcmFormatBytes> SerializePcmFormat(const PcmFormat& f) {
 
 void InitGeneratorState(GeneratorState& s) {
     s.digitValues = {0, 0, 4, 4, 0};
-    s.zoomMode = 2;
+    s.zoomMode = ZoomMode::Normal;
     s.left.amplitude = 0.2;
     s.right.amplitude = 0.2;
     s.sampleRate = kSampleRate;

@@ -15,8 +15,8 @@ struct DeviceNotification {
     BufferHeader* header = nullptr;  // the returned buffer, for Done only
 };
 
-// Hands a notification to the UI thread. Called from any thread, under the device's own
-// lock: it must only queue the notification and return.
+// Hands a notification to the UI thread. Called from any thread, possibly under the device's
+// own lock: it must only queue the notification and return.
 using NotificationPoster = std::function<void(const DeviceNotification&)>;
 
 // Results of Open.
@@ -38,7 +38,7 @@ public:
 
     // Opens the default output with this format. On success returns kOutputOk, sets *handle
     // and an Open notification follows. A device still open is closed first.
-    virtual int Open(const PcmFormat& format, DeviceHandle* handle) = 0;
+    virtual OutputResult Open(const PcmFormat& format, DeviceHandle* handle) = 0;
     virtual void Prepare(DeviceHandle handle, BufferHeader* header) = 0;
     virtual void Unprepare(DeviceHandle handle, BufferHeader* header) = 0;
     // Queues a buffer: queued buffers play in order without a gap, and each one that has been

@@ -1,11 +1,11 @@
 #include "playback/Playback.h"
 
-namespace quarnel {
+namespace quarnel::playback {
 
-int Start(GeneratorState& s, AudioOutput& out) {
+OutputResult Start(GeneratorState& s, AudioOutput& out) {
     if (s.playing) Stop(s, out);
     DeviceHandle handle = 0;
-    const int result = out.Open(s.format, &handle);
+    const OutputResult result = out.Open(s.format, &handle);
     if (result != kOutputOk) return result;
     s.deviceHandle = handle;
     s.stopping = false;
@@ -86,4 +86,4 @@ void Dispatch(GeneratorState& s, AudioOutput& out, const DeviceNotification& n) 
     }
 }
 
-}  // namespace quarnel
+}  // namespace quarnel::playback

@@ -3,13 +3,13 @@
 #include "engine/GeneratorState.h"
 #include "playback/AudioOutput.h"
 
-namespace quarnel {
+namespace quarnel::playback {
 
 // Double-buffered streaming over an AudioOutput. Everything runs on the UI thread; the
 // notifications are those the output posted.
 
 // Stops a running play first. Returns the device's result: kOutputOk when playback starts.
-int Start(GeneratorState& state, AudioOutput& output);
+OutputResult Start(GeneratorState& state, AudioOutput& output);
 void Stop(GeneratorState& state, AudioOutput& output);
 void MMWomOpen(GeneratorState& state, AudioOutput& output, DeviceHandle handle);
 void MMWomDone(GeneratorState& state, AudioOutput& output, DeviceHandle handle, BufferHeader* header);
@@ -20,4 +20,4 @@ void FormClose(GeneratorState& state, AudioOutput& output);
 
 void Dispatch(GeneratorState& state, AudioOutput& output, const DeviceNotification& n);
 
-}  // namespace quarnel
+}  // namespace quarnel::playback

@@ -24,7 +24,7 @@ bool IsStereo16At44100(const PcmFormat& f) {
 }
 
 // Why the connection to the server could not be made.
-int ConnectResult(int error) {
+OutputResult ConnectResult(int error) {
     switch (error) {
         case PA_ERR_CONNECTIONREFUSED:
         case PA_ERR_INVALIDSERVER:
@@ -39,7 +39,7 @@ int ConnectResult(int error) {
 }
 
 // Why the server would not give us the playback stream.
-int StreamResult(int error) {
+OutputResult StreamResult(int error) {
     switch (error) {
         case PA_ERR_NOTSUPPORTED:
         case PA_ERR_INVALID:
@@ -92,9 +92,9 @@ struct PulseAudioOutput::Connection {
 
     bool StreamReady() const { return stream && pa_stream_get_state(stream) == PA_STREAM_READY; }
 
-    int Start(const std::string& applicationName);
-    int WaitUntilReady();
-    int CreateStream();
+    OutputResult Start(const std::string& applicationName);
+    OutputResult WaitUntilReady();
+    OutputResult CreateStream();
     void Fill(size_t nbytes);
     void ReturnQueued();
     void ReportLost();
@@ -108,7 +108,7 @@ struct PulseAudioOutput::Connection {
                            void* self);
 };
 
-int PulseAudioOutput::Connection::Start(const std::string& applicationName) {
+OutputResult PulseAudioOutput::Connection::Start(const std::string& applicationName) {
     loop = pa_threaded_mainloop_new();
     if (!loop) return kOutputFailed;
     if (pa_threaded_mainloop_start(loop) < 0) return kOutputFailed;
@@ -121,7 +121,7 @@ int PulseAudioOutput::Connection::Start(const std::string& applicationName) {
                                            applicationName.c_str(), props);
     pa_proplist_free(props);
 
-    int result = kOutputFailed;
+    OutputResult result = kOutputFailed;
     if (context) {
         pa_context_set_state_callback(context, OnContextState, this);
         pa_time_event* deadline =
@@ -146,12 +146,12 @@ int PulseAudioOutput::Connection::Start(const std::string& applicationName) {
 }
 
 // Lock held. The state callbacks and the deadline signal the loop.
-int PulseAudioOutput::Connection::WaitUntilReady() {
+OutputResult PulseAudioOutput::Connection::WaitUntilReady() {
     for (;;) {
         const pa_context_state_t cs = pa_context_get_state(context);
         if (Dead(cs)) return ConnectResult(pa_context_errno(context));
         if (cs == PA_CONTEXT_READY && !stream) {
-            const int r = CreateStream();
+            const OutputResult r = CreateStream();
             if (r != kOutputOk) return r;
         }
         if (stream) {
@@ -164,7 +164,7 @@ int PulseAudioOutput::Connection::WaitUntilReady() {
     }
 }
 
-int PulseAudioOutput::Connection::CreateStream() {
+OutputResult PulseAudioOutput::Connection::CreateStream() {
     const pa_sample_spec spec{PA_SAMPLE_S16LE, kRate, kChannels};
     pa_channel_map map;
     pa_channel_map_init_stereo(&map);
@@ -298,7 +298,7 @@ PulseAudioOutput::~PulseAudioOutput() {
     if (connection_) Close(connection_->handle);
 }
 
-int PulseAudioOutput::Open(const PcmFormat& format, DeviceHandle* handle) {
+OutputResult PulseAudioOutput::Open(const PcmFormat& format, DeviceHandle* handle) {
     if (connection_) Close(connection_->handle);
     if (!handle) return kOutputFailed;
     *handle = 0;
@@ -307,7 +307,7 @@ int PulseAudioOutput::Open(const PcmFormat& format, DeviceHandle* handle) {
     DeviceHandle next = lastHandle_ + 1;
     if (next == 0) next = 1;
     auto connection = std::make_unique<Connection>(poster_, next);
-    const int result = connection->Start(applicationName_);
+    const OutputResult result = connection->Start(applicationName_);
     if (result != kOutputOk) return result;  // the connection's destructor tears it down
     lastHandle_ = next;
     connection_ = std::move(connection);

@@ -10,7 +10,8 @@ namespace quarnel {
 // Plays through a PulseAudio server over libpulse's threaded main loop. Every Open makes a
 // connection of its own, so a server that appears later is found by the next Open.
 // Accepts s16le stereo at 44100 Hz only. The notifications are posted from the UI thread or
-// from libpulse's thread, always under the main loop's lock.
+// from libpulse's thread under the main loop's lock, except the final Close, which Close()
+// posts on the UI thread after libpulse's thread has ended.
 class PulseAudioOutput final : public AudioOutput {
 public:
     explicit PulseAudioOutput(NotificationPoster poster, std::string applicationName = "Quarnel");
@@ -21,7 +22,7 @@ public:
 
     // Blocks for at most about two seconds: kOutputNoServer when no server can be reached,
     // kOutputTimeout when one is reached but does not answer.
-    int Open(const PcmFormat& format, DeviceHandle* handle) override;
+    OutputResult Open(const PcmFormat& format, DeviceHandle* handle) override;
     void Prepare(DeviceHandle handle, BufferHeader* header) override;
     void Unprepare(DeviceHandle handle, BufferHeader* header) override;
     // A trailing part of a frame (bufferLength not a multiple of 4) is not played.

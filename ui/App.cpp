@@ -19,8 +19,8 @@ int RunApplication(int& argc, char** argv, const std::function<void(TDualWaveGen
     TDualWaveGen window;
     window.adjustSize();
     if (const QScreen* screen = window.screen()) {
-        window.setGeometry(
-            QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, window.size(), screen->availableGeometry()));
+        window.setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, window.size(),
+                                               screen->availableGeometry()));
     }
     window.show();
     if (onShown) onShown(window);

@@ -6,7 +6,7 @@ void ComputeTrace(std::span<const int16_t> bufferA, int32_t width, int32_t heigh
                   TracePoints& mainTrace, TracePoints& shadowTrace) {
     const int32_t half = height / 2;
     const double scale = half / 32767.0;
-    const std::size_t stride = zoom == 1 ? 16 : zoom == 2 ? 4 : 1;
+    const std::size_t stride = zoom == ZoomMode::Quarter ? 16 : zoom == ZoomMode::Normal ? 4 : 1;
     mainTrace.resize(static_cast<std::size_t>(width));
     shadowTrace.resize(static_cast<std::size_t>(width));
     for (int32_t x = 0; x < width; ++x) {

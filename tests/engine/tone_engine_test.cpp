@@ -15,7 +15,7 @@ protected:
 
 TEST_F(ToneEngine, StartsWithTheDocumentedState) {
     EXPECT_EQ(s.digitValues, (std::array<int32_t, 5>{0, 0, 4, 4, 0}));
-    EXPECT_EQ(s.zoomMode, 2);
+    EXPECT_EQ(s.zoomMode, ZoomMode::Normal);
     EXPECT_EQ(s.sampleRate, 44100);
     EXPECT_EQ(s.tableSize, 14400);
     EXPECT_EQ(s.sineTable.size(), 14400u);

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
-#include "playback/FakeAudioOutput.h"
-#include "playback/NotificationQueue.h"
+#include "tests/support/FakeAudioOutput.h"
+#include "tests/support/NotificationQueue.h"
 #include "playback/Playback.h"
 
 namespace quarnel {
 namespace {
+
+using namespace playback;
 
 class PlaybackTest : public ::testing::Test {
 protected:

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/GeneratorState.h"
-#include "playback/NotificationQueue.h"
+#include "tests/support/NotificationQueue.h"
 #include "playback/PulseAudioOutput.h"
 #include "tests/support/PrivatePulseServer.h"
 

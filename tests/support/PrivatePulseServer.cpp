@@ -158,8 +158,12 @@ bool PrivatePulseServer::StartRecorder(std::chrono::milliseconds settle) {
 }
 
 std::vector<int16_t> PrivatePulseServer::StopRecorder() {
-    static_assert(std::endian::native == std::endian::little, "the recording is s16le");
     recorder_.Stop(SIGTERM, 3s);
+    return Recorded();
+}
+
+std::vector<int16_t> PrivatePulseServer::Recorded() const {
+    static_assert(std::endian::native == std::endian::little, "the recording is s16le");
     const std::string bytes = ReadFile(dir_ + "/recording.raw");
     std::vector<int16_t> samples(bytes.size() / sizeof(int16_t));
     if (!samples.empty()) std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(int16_t));

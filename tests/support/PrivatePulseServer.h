@@ -52,6 +52,8 @@ public:
     bool StartRecorder(std::chrono::milliseconds settle = std::chrono::milliseconds(2500));
     // Stops the recorder; returns everything recorded, interleaved s16le, left first.
     std::vector<int16_t> StopRecorder();
+    // What the running recorder has written so far, in the same form.
+    std::vector<int16_t> Recorded() const;
 
 private:
     std::vector<std::string> ClientEnvironment() const;

@@ -2,10 +2,13 @@
 
 #include <QPushButton>
 #include <QtTest>
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "Controls.h"
+#include "tests/support/PrivatePulseServer.h"
 #include "ui/WGenForm.h"
 
 namespace quarnel::testing {
@@ -21,12 +24,34 @@ inline std::size_t EndOfSound(const std::vector<int16_t>& rec) {
     return end;
 }
 
+// Waits until the recording holds at least `soundSamples` non-zero samples and, after the last of
+// them, `silentSamples` of silence: the end of a play has reached the monitor. Holds the event
+// loop running meanwhile.
+inline bool WaitForSoundThenSilence(const support::PrivatePulseServer& server, std::size_t soundSamples,
+                                    std::size_t silentSamples, int timeoutMs) {
+    return QTest::qWaitFor(
+        [&] {
+            const std::vector<int16_t> rec = server.Recorded();
+            const std::size_t end = EndOfSound(rec);
+            if (rec.size() < end + silentSamples) return false;
+            return static_cast<std::size_t>(std::count_if(rec.begin(),
+                                                          rec.begin() + static_cast<std::ptrdiff_t>(end),
+                                                          [](int16_t s) { return s != 0; })) >= soundSamples;
+        },
+        timeoutMs);
+}
+
+// Waits until the recording holds at least `soundSamples` non-zero samples.
+inline bool WaitForSound(const support::PrivatePulseServer& server, std::size_t soundSamples, int timeoutMs) {
+    return WaitForSoundThenSilence(server, soundSamples, 0, timeoutMs);
+}
+
 // 1000 Hz by the digit buttons. Its wave repeats only every 4800 frames, so a buffer cannot be
 // found at a false place in a recording and no short period hides a slipped sample.
 inline void SetThousandHertz(TDualWaveGen& w) {
-    QTest::mouseClick(w.Button2, Qt::LeftButton);                              // 1440
-    for (int i = 0; i < 4; ++i) QTest::mouseClick(w.Button7, Qt::LeftButton);  // 1040
-    for (int i = 0; i < 4; ++i) QTest::mouseClick(w.Button8, Qt::LeftButton);  // 1000
+    QTest::mouseClick(Button(w, "Button2"), Qt::LeftButton);                              // 1440
+    for (int i = 0; i < 4; ++i) QTest::mouseClick(Button(w, "Button7"), Qt::LeftButton);  // 1040
+    for (int i = 0; i < 4; ++i) QTest::mouseClick(Button(w, "Button8"), Qt::LeftButton);  // 1000
     QCOMPARE(w.State().left.frequency, 1000);
 }
 

@@ -15,7 +15,7 @@ public:
     TeeOutput(std::unique_ptr<AudioOutput> real, std::vector<int16_t>* queued)
         : real_(std::move(real)), queued_(queued) {}
 
-    int Open(const PcmFormat& f, DeviceHandle* h) override { return real_->Open(f, h); }
+    OutputResult Open(const PcmFormat& f, DeviceHandle* h) override { return real_->Open(f, h); }
     void Prepare(DeviceHandle h, BufferHeader* b) override { real_->Prepare(h, b); }
     void Unprepare(DeviceHandle h, BufferHeader* b) override { real_->Unprepare(h, b); }
     void Write(DeviceHandle h, BufferHeader* b) override {

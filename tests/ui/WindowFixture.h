@@ -7,7 +7,8 @@
 #include <memory>
 #include <optional>
 
-#include "playback/FakeAudioOutput.h"
+#include "Controls.h"
+#include "tests/support/FakeAudioOutput.h"
 #include "ui/WGenForm.h"
 
 namespace quarnel::testing {
@@ -65,7 +66,8 @@ struct WindowFixture {
             [this, holdNotifications](NotificationPoster post) {
                 windowPost = std::move(post);
                 NotificationPoster devicePost = windowPost;
-                if (holdNotifications) devicePost = [this](const DeviceNotification& n) { held.push_back(n); };
+                if (holdNotifications)
+                    devicePost = [this](const DeviceNotification& n) { held.push_back(n); };
                 auto out = std::make_unique<FakeAudioOutput>(std::move(devicePost));
                 fake = out.get();
                 return out;

@@ -10,7 +10,7 @@
 #include "WindowFixture.h"
 
 using namespace quarnel;
-using quarnel::testing::WindowFixture;
+using namespace quarnel::testing;
 
 namespace {
 
@@ -40,7 +40,7 @@ private slots:
         for (auto* b : f->w->findChildren<QPushButton*>()) controls << b;
         for (auto* s : f->w->findChildren<QSlider*>()) controls << s;
         for (auto* l : f->w->findChildren<QLabel*>()) controls << l;
-        controls << f->w->PaintBox1 << f->w->ProgressBar1;
+        controls << Widget(*f->w, "PaintBox1") << Progress(*f->w, "ProgressBar1");
         QVERIFY(controls.size() >= 15 + 2 + 14);
         for (QWidget* c : controls) {
             QAccessibleInterface* a = QAccessible::queryAccessibleInterface(c);
@@ -53,13 +53,20 @@ private slots:
     void names_data() {
         QTest::addColumn<QString>("control");
         QTest::addColumn<QString>("name");
-        QTest::newRow("+ ten-thousands") << "Button1" << "万の位を上げる";
-        QTest::newRow("+ hundreds") << "Button3" << "百の位を上げる";
-        QTest::newRow("- units") << "Button10" << "一の位を下げる";
-        QTest::newRow("digit") << "Label3" << "百の位";
-        QTest::newRow("volume") << "LeftVolBar" << "音量";
-        QTest::newRow("play") << "PlayBtn" << "２秒間発信";
-        QTest::newRow("view") << "PaintBox1" << "波形表示";
+        QTest::newRow("+ ten-thousands") << "Button1"
+                                         << "万の位を上げる";
+        QTest::newRow("+ hundreds") << "Button3"
+                                    << "百の位を上げる";
+        QTest::newRow("- units") << "Button10"
+                                 << "一の位を下げる";
+        QTest::newRow("digit") << "Label3"
+                               << "百の位";
+        QTest::newRow("volume") << "LeftVolBar"
+                                << "音量";
+        QTest::newRow("play") << "PlayBtn"
+                              << "２秒間発信";
+        QTest::newRow("view") << "PaintBox1"
+                              << "波形表示";
     }
     void names() {
         QFETCH(QString, control);
@@ -71,14 +78,15 @@ private slots:
 
     // What a screen reader does: press a button and move a slider through the interface.
     void operableThroughAccessibility() {
-        QAccessibleInterface* up = QAccessible::queryAccessibleInterface(f->w->Button3);
+        QAccessibleInterface* up = QAccessible::queryAccessibleInterface(Button(*f->w, "Button3"));
         QVERIFY(up->actionInterface());
         up->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
         QTRY_COMPARE(f->w->State().left.frequency, 540);  // a press animates the click
-        QCOMPARE(QAccessible::queryAccessibleInterface(f->w->Label3)->text(QAccessible::Name), QStringLiteral("百の位"));
-        QCOMPARE(f->w->Label3->text(), QStringLiteral("5"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(Label(*f->w, "Label3"))->text(QAccessible::Name),
+                 QStringLiteral("百の位"));
+        QCOMPARE(Label(*f->w, "Label3")->text(), QStringLiteral("5"));
 
-        QAccessibleInterface* volume = QAccessible::queryAccessibleInterface(f->w->LeftVolBar);
+        QAccessibleInterface* volume = QAccessible::queryAccessibleInterface(Slider(*f->w, "LeftVolBar"));
         QVERIFY(volume->valueInterface());
         volume->valueInterface()->setCurrentValue(7);
         QCOMPARE(f->w->State().left.amplitude, 0.7);

@@ -91,7 +91,8 @@ private slots:
         const int32_t step = ToneStep(s, 1000);
         int32_t phase = phase0;
         for (std::size_t i = *start; i + 1 < end; i += 2) {
-            const auto expected = static_cast<int16_t>(32767.0L * 0.2L * static_cast<long double>(s.sineTable[phase]));
+            const auto expected =
+                static_cast<int16_t>(32767.0L * 0.2L * static_cast<long double>(s.sineTable[phase]));
             if (i >= *start + kSilentHead && (rec[i] != expected || rec[i + 1] != expected))
                 QFAIL(qPrintable(QStringLiteral("frame %1 differs").arg((i - *start) / 2)));
             phase = (phase + step) % 14400;
@@ -126,12 +127,18 @@ private slots:
         QVERIFY2(server->StartRecorder(), server->Log().c_str());
 
         std::mt19937 rng(20261224);
-        const std::array<QPushButton*, 10> digits = {w->Button1, w->Button2, w->Button3, w->Button4, w->Button9,
-                                                     w->Button5, w->Button6, w->Button7, w->Button8, w->Button10};
+        const std::array<QPushButton*, 10> digits = {
+            Button(*w, "Button1"), Button(*w, "Button2"), Button(*w, "Button3"), Button(*w, "Button4"),
+            Button(*w, "Button9"), Button(*w, "Button5"), Button(*w, "Button6"), Button(*w, "Button7"),
+            Button(*w, "Button8"), Button(*w, "Button10")};
         QTimer changes;
         connect(&changes, &QTimer::timeout, [&] {
-            if (rng() % 2) digits[rng() % digits.size()]->click();
-            else w->LeftVolBar->setValue(static_cast<int>(1 + rng() % 10));  // never silent: silence would end the comparison
+            if (rng() % 2)
+                digits[rng() % digits.size()]->click();
+            else
+                Slider(*w, "LeftVolBar")
+                    ->setValue(
+                        static_cast<int>(1 + rng() % 10));  // never silent: silence would end the comparison
         });
         w->Start();
         changes.start(200);
@@ -145,17 +152,21 @@ private slots:
         const auto start = FindPlayed(rec, std::span(queued).first(kBufferSamples), kSilentHead);
         QVERIFY2(start, "buffer A is not in the recording");
         const std::size_t heard = EndOfSound(rec) - *start;
-        qInfo("heard %.3f s of %zu queued buffers", static_cast<double>(heard) / 2 / 44100, queued.size() / kBufferSamples);
+        qInfo("heard %.3f s of %zu queued buffers", static_cast<double>(heard) / 2 / 44100,
+              queued.size() / kBufferSamples);
         QVERIFY(heard / 2 > 9 * 44100);
         QVERIFY(heard <= queued.size());
-        const auto [q, r] = std::mismatch(queued.begin() + kSilentHead,
-                                          queued.begin() + static_cast<std::ptrdiff_t>(heard),
-                                          rec.begin() + static_cast<std::ptrdiff_t>(*start + kSilentHead));
+        const auto [q, r] =
+            std::mismatch(queued.begin() + kSilentHead, queued.begin() + static_cast<std::ptrdiff_t>(heard),
+                          rec.begin() + static_cast<std::ptrdiff_t>(*start + kSilentHead));
         const auto at = q - queued.begin();
         if (at != static_cast<std::ptrdiff_t>(heard))
             QFAIL(qPrintable(QStringLiteral("sample %1 (buffer %2, frame %3): queued %4, heard %5")
-                                 .arg(at).arg(at / static_cast<std::ptrdiff_t>(kBufferSamples))
-                                 .arg(at % static_cast<std::ptrdiff_t>(kBufferSamples) / 2).arg(*q).arg(*r)));
+                                 .arg(at)
+                                 .arg(at / static_cast<std::ptrdiff_t>(kBufferSamples))
+                                 .arg(at % static_cast<std::ptrdiff_t>(kBufferSamples) / 2)
+                                 .arg(*q)
+                                 .arg(*r)));
     }
 };
 

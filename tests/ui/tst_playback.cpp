@@ -8,7 +8,7 @@
 #include "WindowFixture.h"
 
 using namespace quarnel;
-using quarnel::testing::WindowFixture;
+using namespace quarnel::testing;
 
 class TstPlayback : public QObject {
     Q_OBJECT
@@ -17,23 +17,16 @@ class TstPlayback : public QObject {
     TDualWaveGen* w() { return f->w.get(); }
 
     // Idle: the mended rule holds whatever ended the play.
-    void VerifyIdleControls() {
-        QVERIFY(!w()->State().playing);
-        QCOMPARE(w()->ProgressBar1->value(), 0);
-        QVERIFY(w()->PlayBtn->isEnabled());
-        QVERIFY(w()->Button14->isEnabled());
-        QVERIFY(!w()->Timer1->isActive());
-        QVERIFY(!w()->Timer2->isActive());
-    }
+    void VerifyIdleControls() { QUARNEL_VERIFY_IDLE(*w()); }
     void VerifyPlayingControls() {
         QVERIFY(w()->State().playing);
-        QVERIFY(!w()->PlayBtn->isEnabled());
-        QVERIFY(!w()->Button14->isEnabled());
-        QVERIFY(w()->Timer1->isActive());
-        QVERIFY(w()->Timer2->isActive());
+        QVERIFY(!Button(*w(), "PlayBtn")->isEnabled());
+        QVERIFY(!Button(*w(), "Button14")->isEnabled());
+        QVERIFY(Timer(*w(), "Timer1")->isActive());
+        QVERIFY(Timer(*w(), "Timer2")->isActive());
     }
     void Play() {
-        QTest::mouseClick(w()->PlayBtn, Qt::LeftButton);
+        QTest::mouseClick(Button(*w(), "PlayBtn"), Qt::LeftButton);
         f->Pump();
     }
 
@@ -48,15 +41,16 @@ private slots:
         const SampleBuffer startup = w()->State().bufferA;
         Play();
         VerifyPlayingControls();
-        QCOMPARE(w()->Timer1->interval(), 2000);
-        QCOMPARE(w()->ProgressBar1->maximum(), 20);
-        QVERIFY(w()->WaveS1->isEnabled());
+        QCOMPARE(Timer(*w(), "Timer1")->interval(), 2000);
+        QCOMPARE(Progress(*w(), "ProgressBar1")->maximum(), 20);
+        QVERIFY(Action(*w(), "WaveS1")->isEnabled());
         QCOMPARE(f->fake->Writes().size(), size_t{2});
         QCOMPARE(w()->State().bufferA, startup);  // the 440 Hz buffer of start-up goes out first
 
         for (int tick = 1; tick <= 25; ++tick) {
             w()->Timer2Timer();
-            QCOMPARE(w()->ProgressBar1->value(), std::min(tick, 20));  // the bar stands full, not empty
+            QCOMPARE(Progress(*w(), "ProgressBar1")->value(),
+                     std::min(tick, 20));  // the bar stands full, not empty
         }
         w()->Timer1Timer();
         VerifyIdleControls();
@@ -65,7 +59,7 @@ private slots:
         QVERIFY(!f->fake->IsOpen());
         QCOMPARE(f->fake->CloseCalls(), 1);
         QCOMPARE(w()->State().deviceHandle, DeviceHandle{0});
-        QVERIFY(w()->WaveS1->isEnabled());  // stays enabled from the first play on
+        QVERIFY(Action(*w(), "WaveS1")->isEnabled());  // stays enabled from the first play on
 
         Play();  // and the next play starts again
         VerifyPlayingControls();
@@ -77,7 +71,7 @@ private slots:
         w()->Button14Click();
         QCOMPARE(f->fake->OpenCalls(), 1);
         QCOMPARE(f->fake->ResetCalls(), 0);
-        QCOMPARE(w()->ProgressBar1->maximum(), 20);
+        QCOMPARE(Progress(*w(), "ProgressBar1")->maximum(), 20);
     }
 
     void timer1TickWhenIdleDoesNothing() {
@@ -88,15 +82,15 @@ private slots:
 
     void trackBarDuringPlayRestartsTheEndTimer() {
         Play();
-        w()->TrackBar1->setValue(5);
-        QCOMPARE(w()->Timer1->interval(), 5000);
-        QVERIFY(w()->Timer1->isActive());
-        QVERIFY(w()->Timer1->remainingTime() > 4000);
-        QCOMPARE(w()->ProgressBar1->maximum(), 20);  // set at the start, kept
+        Slider(*w(), "TrackBar1")->setValue(5);
+        QCOMPARE(Timer(*w(), "Timer1")->interval(), 5000);
+        QVERIFY(Timer(*w(), "Timer1")->isActive());
+        QVERIFY(Timer(*w(), "Timer1")->remainingTime() > 4000);
+        QCOMPARE(Progress(*w(), "ProgressBar1")->maximum(), 20);  // set at the start, kept
     }
 
     void timedButtonUsesTheTimersInterval_data() {
-        QTest::addColumn<int>("trackBar");      // 0: not moved
+        QTest::addColumn<int>("trackBar");       // 0: not moved
         QTest::addColumn<bool>("playedBefore");  // a two-second play first
         QTest::addColumn<int>("maximum");
         QTest::addColumn<int>("interval");
@@ -114,13 +108,13 @@ private slots:
             w()->Timer1Timer();
             f->Pump();
         }
-        if (trackBar) w()->TrackBar1->setValue(trackBar);
-        w()->Button14->setVisible(true);
-        QTest::mouseClick(w()->Button14, Qt::LeftButton);
+        if (trackBar) Slider(*w(), "TrackBar1")->setValue(trackBar);
+        Button(*w(), "Button14")->setVisible(true);
+        QTest::mouseClick(Button(*w(), "Button14"), Qt::LeftButton);
         f->Pump();
         VerifyPlayingControls();
-        QCOMPARE(w()->ProgressBar1->maximum(), maximum);
-        QCOMPARE(w()->Timer1->interval(), interval);
+        QCOMPARE(Progress(*w(), "ProgressBar1")->maximum(), maximum);
+        QCOMPARE(Timer(*w(), "Timer1")->interval(), interval);
     }
 
     void failedOpenWarnsAndRestoresTheControls() {
@@ -128,7 +122,7 @@ private slots:
         Play();
         QCOMPARE(f->dialogs->warnings, QStringList{QStringLiteral("音源が対応できません！")});
         VerifyIdleControls();
-        QVERIFY(!w()->WaveS1->isEnabled());
+        QVERIFY(!Action(*w(), "WaveS1")->isEnabled());
         QVERIFY(f->fake->Writes().empty());
 
         f->fake->openResult = kOutputOk;  // the next play tries again
@@ -151,7 +145,7 @@ private slots:
     void changesDuringAPlayReachTheNextRefill() {
         Play();
         const SampleBuffer playing = w()->State().bufferA;
-        QTest::mouseClick(w()->Button3, Qt::LeftButton);  // 540 Hz
+        QTest::mouseClick(Button(*w(), "Button3"), Qt::LeftButton);  // 540 Hz
         QCOMPARE(w()->State().bufferA, playing);  // the device holds buffer A: not refilled
         QVERIFY(f->fake->ReturnNext());
         f->Pump();

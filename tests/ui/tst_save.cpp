@@ -17,7 +17,7 @@
 #include "WindowFixture.h"
 
 using namespace quarnel;
-using quarnel::testing::WindowFixture;
+using namespace quarnel::testing;
 
 namespace {
 
@@ -37,6 +37,10 @@ class TstSave : public QObject {
 
     std::unique_ptr<WindowFixture> f;
     std::unique_ptr<QTemporaryDir> dir;
+    // A modal dialog nobody answers would hang the run: after ten seconds it is rejected and
+    // the test fails, naming it.
+    QTimer watchdog;
+    QString stuckDialog;
     TDualWaveGen* w() { return f->w.get(); }
     QString In(const QString& name) const { return dir->filePath(name); }
     QStringList Files() const {
@@ -44,19 +48,35 @@ class TstSave : public QObject {
     }
     // The menu item is enabled once a play has started.
     void PlayOnce() {
-        QTest::mouseClick(w()->PlayBtn, Qt::LeftButton);
+        QTest::mouseClick(Button(*w(), "PlayBtn"), Qt::LeftButton);
         f->Pump();
         w()->Timer1Timer();
         f->Pump();
-        QVERIFY(w()->WaveS1->isEnabled());
+        QVERIFY(Action(*w(), "WaveS1")->isEnabled());
     }
     void Save(std::optional<QString> answer) {
         f->fileNames->push_back(answer);
-        w()->WaveS1->trigger();
+        Action(*w(), "WaveS1")->trigger();
     }
 
 private slots:
+    void initTestCase() {
+        watchdog.setSingleShot(true);
+        watchdog.setInterval(10000);
+        QObject::connect(&watchdog, &QTimer::timeout, [this] {
+            QWidget* m = QApplication::activeModalWidget();
+            if (!m) return;
+            stuckDialog = QString::fromLatin1(m->metaObject()->className()) + QStringLiteral(" \"") +
+                          m->windowTitle() + QStringLiteral("\"");
+            if (auto* d = qobject_cast<QDialog*>(m))
+                d->reject();
+            else
+                m->close();
+        });
+    }
     void init() {
+        stuckDialog.clear();
+        watchdog.start();
         f = std::make_unique<WindowFixture>();
         dir = std::make_unique<QTemporaryDir>();
         QVERIFY(dir->isValid());
@@ -64,20 +84,28 @@ private slots:
         PlayOnce();
     }
     void cleanup() {
+        watchdog.stop();
         f.reset();
         dir.reset();
+        QVERIFY2(stuckDialog.isEmpty(), qPrintable(QStringLiteral("left open: ") + stuckDialog));
     }
 
     void chosenName_data() {
         QTest::addColumn<QString>("chosen");   // empty: cancel
         QTest::addColumn<QString>("written");  // empty: nothing
         QTest::addColumn<bool>("refused");
-        QTest::newRow("no extension") << "tone" << "tone.wav" << false;
-        QTest::newRow("upper-case extension") << "tone.WAV" << "" << true;
-        QTest::newRow("dot inside the name") << "a.b.wav" << "a.b.wav" << false;
-        QTest::newRow("other last extension") << "tone.wav.txt" << "" << true;
-        QTest::newRow("dot in the folder") << "my.dir/tone" << "my.dir/tone.wav" << false;
-        QTest::newRow("cancel") << "" << "" << false;
+        QTest::newRow("no extension") << "tone"
+                                      << "tone.wav" << false;
+        QTest::newRow("upper-case extension") << "tone.WAV"
+                                              << "" << true;
+        QTest::newRow("dot inside the name") << "a.b.wav"
+                                             << "a.b.wav" << false;
+        QTest::newRow("other last extension") << "tone.wav.txt"
+                                              << "" << true;
+        QTest::newRow("dot in the folder") << "my.dir/tone"
+                                           << "my.dir/tone.wav" << false;
+        QTest::newRow("cancel") << ""
+                                << "" << false;
     }
     void chosenName() {
         QFETCH(QString, chosen);
@@ -109,7 +137,7 @@ private slots:
     void dialogSetup() {
         QFETCH(int, raises);
         QFETCH(QString, proposed);
-        for (int i = 0; i < raises; ++i) QTest::mouseClick(w()->Button1, Qt::LeftButton);
+        for (int i = 0; i < raises; ++i) QTest::mouseClick(Button(*w(), "Button1"), Qt::LeftButton);
         Save(std::nullopt);
         QCOMPARE(QFileInfo(f->dialogs->proposed).fileName(), proposed);
         QCOMPARE(f->dialogs->saveTitle, QStringLiteral("Wave 保存"));
@@ -132,10 +160,13 @@ private slots:
         }
         *f->answerYes = yes;
         Save(In("tone.wav"));
-        QCOMPARE(f->dialogs->questions, QStringList{QStringLiteral("同じファイルがあります,上書きしてよいですか！")});
+        QCOMPARE(f->dialogs->questions,
+                 QStringList{QStringLiteral("同じファイルがあります,上書きしてよいですか！")});
         const QByteArray now = ReadAll(In("tone.wav"));
-        if (yes) QCOMPARE(now.mid(44, 88400), BufferABytes(w()->State()));
-        else QCOMPARE(now, old);
+        if (yes)
+            QCOMPARE(now.mid(44, 88400), BufferABytes(w()->State()));
+        else
+            QCOMPARE(now, old);
         QCOMPARE(Files(), QStringList{QStringLiteral("tone.wav")});
     }
 
@@ -173,8 +204,21 @@ private slots:
         QCOMPARE(Files(), QStringList{QStringLiteral("tone.wav")});
     }
 
+    // The dialog opens in the home folder first, then in the folder of the last save; a
+    // cancelled dialog does not move it.
+    void dialogReopensInTheLastFolder() {
+        Save(std::nullopt);
+        QCOMPARE(QFileInfo(f->dialogs->proposed).absolutePath(), QDir::homePath());
+        Save(In(QStringLiteral("my.dir/first.wav")));
+        QVERIFY(QFileInfo::exists(In(QStringLiteral("my.dir/first.wav"))));
+        Save(std::nullopt);
+        QCOMPARE(QFileInfo(f->dialogs->proposed).absolutePath(), In(QStringLiteral("my.dir")));
+        Save(std::nullopt);
+        QCOMPARE(QFileInfo(f->dialogs->proposed).absolutePath(), In(QStringLiteral("my.dir")));
+    }
+
     void savesBufferAAsItStands() {
-        QTest::mouseClick(w()->Button7, Qt::LeftButton);  // 340 Hz, refilled while idle
+        QTest::mouseClick(Button(*w(), "Button7"), Qt::LeftButton);  // 340 Hz, refilled while idle
         const SampleBuffer before = w()->State().bufferA;
         const int32_t phase = w()->State().left.phase;
         Save(In("now.wav"));
@@ -184,17 +228,13 @@ private slots:
     }
 
     void savingDuringATimedPlayStopsIt() {
-        QTest::mouseClick(w()->PlayBtn, Qt::LeftButton);
+        QTest::mouseClick(Button(*w(), "PlayBtn"), Qt::LeftButton);
         f->Pump();
         w()->Timer2Timer();
         const int resets = f->fake->ResetCalls();
         Save(In("during.wav"));
         QCOMPARE(f->fake->ResetCalls(), resets + 1);
-        QVERIFY(!w()->State().playing);
-        QCOMPARE(w()->ProgressBar1->value(), 0);
-        QVERIFY(w()->PlayBtn->isEnabled());
-        QVERIFY(!w()->Timer1->isActive());
-        QVERIFY(!w()->Timer2->isActive());
+        QUARNEL_VERIFY_IDLE(*w());
         QVERIFY(QFileInfo::exists(In("during.wav")));
     }
 
@@ -203,8 +243,8 @@ private slots:
         w()->show();
         QVERIFY(QTest::qWaitForWindowActive(w()));
         QTest::keyClick(w(), Qt::Key_F, Qt::AltModifier);
-        QTRY_VERIFY(w()->FileF1->isVisible());
-        QTest::keyClick(w()->FileF1, Qt::Key_S);
+        QTRY_VERIFY(Menu(*w(), "FileF1")->isVisible());
+        QTest::keyClick(Menu(*w(), "FileF1"), Qt::Key_S);
         QTRY_COMPARE(f->dialogs->saveDialogs, 1);
         QCOMPARE(QFileInfo(f->dialogs->proposed).fileName(), QStringLiteral("440Hz.wav"));
     }
@@ -257,10 +297,10 @@ private slots:
             answer(m);
         });
         poll.start(20);
-        win.WaveS1->trigger();
+        Action(win, "WaveS1")->trigger();
         const QByteArray first = ReadAll(In("tone.wav"));
         QCOMPARE(first.size(), 88506);
-        win.WaveS1->trigger();
+        Action(win, "WaveS1")->trigger();
         poll.stop();
         QVERIFY(answers.empty());
         QCOMPARE(titleSeen, QStringLiteral("Wave 保存"));

@@ -14,6 +14,7 @@
 #include "WindowFixture.h"
 
 using namespace quarnel;
+using namespace quarnel::testing;
 
 namespace {
 
@@ -37,11 +38,13 @@ class TstSoak : public QObject {
     // Returns a description of the first broken invariant, or an empty string.
     QString Check() {
         const GeneratorState& s = w->State();
-        const std::array<QLabel*, 5> labels = {w->Label1, w->Label2, w->Label3, w->Label4, w->Label6};
+        const std::array<QLabel*, 5> labels = {Label(*w, "Label1"), Label(*w, "Label2"), Label(*w, "Label3"),
+                                               Label(*w, "Label4"), Label(*w, "Label6")};
         int32_t value = 0;
         for (std::size_t i = 0; i < 5; ++i) {
             if (s.digitValues[i] < 0 || s.digitValues[i] > 9) return QStringLiteral("digit out of range");
-            if (labels[i]->text() != QString::number(s.digitValues[i])) return QStringLiteral("label differs from digit");
+            if (labels[i]->text() != QString::number(s.digitValues[i]))
+                return QStringLiteral("label differs from digit");
             value = value * 10 + s.digitValues[i];
         }
         if (s.left.frequency != value) return QStringLiteral("frequency differs from the digits");
@@ -63,15 +66,17 @@ class TstSoak : public QObject {
                     returning += n.event == DeviceEvent::Done && n.handle == s.deviceHandle;
                 if (fake->Queue().size() + returning != 2) return QStringLiteral("a buffer went missing");
             }
-            if (w->PlayBtn->isEnabled() || w->Button14->isEnabled()) return QStringLiteral("play enabled while playing");
+            if (Button(*w, "PlayBtn")->isEnabled() || Button(*w, "Button14")->isEnabled())
+                return QStringLiteral("play enabled while playing");
         } else {
-            if (w->ProgressBar1->value() != 0 || !w->PlayBtn->isEnabled() || !w->Button14->isEnabled() ||
-                w->Timer1->isActive() || w->Timer2->isActive())
-                return QStringLiteral("controls not restored after playing");
+            if (const QString why = NotIdle(*w); !why.isEmpty())
+                return QStringLiteral("after playing: ") + why;
         }
-        if (fake->IsOpen() && s.deviceHandle != fake->OpenHandle()) return QStringLiteral("handle differs from the device");
-        if (w->WaveS1->isEnabled() != everStarted) return QStringLiteral("save item state wrong");
-        if (w->ProgressBar1->value() > w->ProgressBar1->maximum()) return QStringLiteral("bar past its maximum");
+        if (fake->IsOpen() && s.deviceHandle != fake->OpenHandle())
+            return QStringLiteral("handle differs from the device");
+        if (Action(*w, "WaveS1")->isEnabled() != everStarted) return QStringLiteral("save item state wrong");
+        if (Progress(*w, "ProgressBar1")->value() > Progress(*w, "ProgressBar1")->maximum())
+            return QStringLiteral("bar past its maximum");
         return {};
     }
 
@@ -90,9 +95,11 @@ private slots:
         w = f->w.get();
         fake = f->fake;
 
-        const std::array<QPushButton*, 13> buttons = {w->Button1, w->Button2,  w->Button3,  w->Button4, w->Button9,
-                                                      w->Button5, w->Button6,  w->Button7,  w->Button8, w->Button10,
-                                                      w->Button11, w->Button12, w->Button13};
+        const std::array<QPushButton*, 13> buttons = {
+            Button(*w, "Button1"), Button(*w, "Button2"),  Button(*w, "Button3"),  Button(*w, "Button4"),
+            Button(*w, "Button9"), Button(*w, "Button5"),  Button(*w, "Button6"),  Button(*w, "Button7"),
+            Button(*w, "Button8"), Button(*w, "Button10"), Button(*w, "Button11"), Button(*w, "Button12"),
+            Button(*w, "Button13")};
         QString last;
         for (uint64_t i = 0; i < events; ++i) {
             const int kind = pick(100);
@@ -100,30 +107,32 @@ private slots:
                 buttons[static_cast<std::size_t>(pick(13))]->click();
                 last = QStringLiteral("button");
             } else if (kind < 45) {
-                w->LeftVolBar->setValue(pick(11));
+                Slider(*w, "LeftVolBar")->setValue(pick(11));
                 last = QStringLiteral("volume");
             } else if (kind < 48) {
-                w->TrackBar1->setValue(1 + pick(11));
+                Slider(*w, "TrackBar1")->setValue(1 + pick(11));
                 last = QStringLiteral("timer bar");
             } else if (kind < 53) {
                 fake->openResult = pick(10) == 0 ? kOutputNoServer : kOutputOk;
-                QPushButton* b = pick(4) == 0 ? w->Button14 : w->PlayBtn;
+                QPushButton* b = pick(4) == 0 ? Button(*w, "Button14") : Button(*w, "PlayBtn");
                 const bool enabled = b->isEnabled();
                 b->click();
                 everStarted |= enabled && fake->openResult == kOutputOk;
                 last = QStringLiteral("play");
             } else if (kind < 54) {
-                if (w->Timer1->isActive()) w->Timer1Timer();
+                if (Timer(*w, "Timer1")->isActive()) w->Timer1Timer();
                 last = QStringLiteral("Timer1 tick");
             } else if (kind < 62) {
-                if (w->Timer2->isActive()) w->Timer2Timer();
+                if (Timer(*w, "Timer2")->isActive()) w->Timer2Timer();
                 last = QStringLiteral("Timer2 tick");
             } else if (kind < 64) {
                 static const char* names[] = {"a", "b.wav", "c.WAV", "d.wav.txt", "e.wav"};
-                if (pick(3) == 0) f->fileNames->push_back(std::nullopt);
-                else f->fileNames->push_back(dir.filePath(QString::fromLatin1(names[pick(5)])));
+                if (pick(3) == 0)
+                    f->fileNames->push_back(std::nullopt);
+                else
+                    f->fileNames->push_back(dir.filePath(QString::fromLatin1(names[pick(5)])));
                 *f->answerYes = pick(2) == 0;
-                w->WaveS1->trigger();
+                Action(*w, "WaveS1")->trigger();
                 f->fileNames->clear();
                 last = QStringLiteral("save");
             } else if (kind < 80) {
@@ -138,10 +147,12 @@ private slots:
             }
             const QString broken = Check();
             if (!broken.isEmpty())
-                QFAIL(qPrintable(QStringLiteral("seed %1, event %2 (%3): %4").arg(seed).arg(i).arg(last, broken)));
+                QFAIL(qPrintable(
+                    QStringLiteral("seed %1, event %2 (%3): %4").arg(seed).arg(i).arg(last, broken)));
         }
-        qInfo("soak: %d opens, %zu buffers queued, %d resets, %lld warnings, %lld files saved", fake->OpenCalls(),
-              fake->Writes().size(), fake->ResetCalls(), static_cast<long long>(f->dialogs->warnings.size()),
+        qInfo("soak: %d opens, %zu buffers queued, %d resets, %lld warnings, %lld files saved",
+              fake->OpenCalls(), fake->Writes().size(), fake->ResetCalls(),
+              static_cast<long long>(f->dialogs->warnings.size()),
               static_cast<long long>(QDir(dir.path()).entryList(QDir::Files).size()));
         QVERIFY(fake->Writes().size() > events / 100);  // the run really streamed
 

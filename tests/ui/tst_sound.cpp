@@ -18,7 +18,6 @@ using quarnel::support::FindPlayed;
 using quarnel::support::PrivatePulseServer;
 using namespace quarnel::testing;
 
-
 class TstSound : public QObject {
     Q_OBJECT
 
@@ -32,17 +31,12 @@ class TstSound : public QObject {
         dialogs = scripted->log;
         w = std::make_unique<TDualWaveGen>(
             [this](NotificationPoster post) {
-                return std::make_unique<TeeOutput>(std::make_unique<PulseAudioOutput>(std::move(post)), &queued);
+                return std::make_unique<TeeOutput>(std::make_unique<PulseAudioOutput>(std::move(post)),
+                                                   &queued);
             },
             std::move(scripted));
     }
-    void VerifyIdleControls() {
-        QVERIFY(!w->State().playing);
-        QCOMPARE(w->ProgressBar1->value(), 0);
-        QVERIFY(w->PlayBtn->isEnabled());
-        QVERIFY(!w->Timer1->isActive());
-        QVERIFY(!w->Timer2->isActive());
-    }
+    void VerifyIdleControls() { QUARNEL_VERIFY_IDLE(*w); }
 
 private slots:
     void init() {
@@ -61,11 +55,13 @@ private slots:
         const SampleBuffer startup = w->State().bufferA;
         QVERIFY2(server->StartRecorder(), server->Log().c_str());
 
-        QTest::mouseClick(w->PlayBtn, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(w->ProgressBar1->value() >= 10, 2000);
+        QTest::mouseClick(Button(*w, "PlayBtn"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(Progress(*w, "ProgressBar1")->value() >= 10, 2000);
         QTRY_VERIFY_WITH_TIMEOUT(!w->State().playing, 4000);
         VerifyIdleControls();
-        QTest::qWait(400);  // the last of it reaches the monitor
+        // The last of it reaches the monitor, then a tenth of a second of silence.
+        QVERIFY2(WaitForSoundThenSilence(*server, 44100, 2 * 4410, 3000),
+                 "the end of the play was not recorded");
         const std::vector<int16_t> rec = server->StopRecorder();
         QVERIFY(dialogs->warnings.isEmpty());
 
@@ -87,18 +83,18 @@ private slots:
 
     void noServerWarnsAndTheNextPlaySounds() {
         MakeWindow();  // the server is not started yet
-        QTest::mouseClick(w->PlayBtn, Qt::LeftButton);
+        QTest::mouseClick(Button(*w, "PlayBtn"), Qt::LeftButton);
         QCOMPARE(dialogs->warnings, QStringList{QStringLiteral("音源が対応できません！")});
         VerifyIdleControls();
-        QVERIFY(!w->WaveS1->isEnabled());
+        QVERIFY(!Action(*w, "WaveS1")->isEnabled());
 
         QVERIFY2(server->Start(), server->Log().c_str());
         QVERIFY2(server->StartRecorder(), server->Log().c_str());
-        QTest::mouseClick(w->PlayBtn, Qt::LeftButton);
+        QTest::mouseClick(Button(*w, "PlayBtn"), Qt::LeftButton);
         QVERIFY(w->State().playing);
-        QTest::qWait(1000);
+        QVERIFY2(WaitForSound(*server, 44100 + 1, 5000), "the second play was not heard");
         w->Timer1Timer();
-        QTest::qWait(300);
+        QTRY_COMPARE_WITH_TIMEOUT(w->State().deviceHandle, DeviceHandle{0}, 2000);
         const std::vector<int16_t> rec = server->StopRecorder();
         QVERIFY(std::count_if(rec.begin(), rec.end(), [](int16_t s) { return s != 0; }) > 44100);
         QCOMPARE(dialogs->warnings.size(), 1);
@@ -113,24 +109,27 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
         SetThousandHertz(*w);
         QVERIFY2(server->StartRecorder(), server->Log().c_str());
-        QTest::mouseClick(w->PlayBtn, Qt::LeftButton);
-        QTest::qWait(600);
+        QTest::mouseClick(Button(*w, "PlayBtn"), Qt::LeftButton);
+        // A quarter of a second of the play has been heard; close long before buffer A ends.
+        QVERIFY2(WaitForSound(*server, 2 * 44100 / 4, 3000), "the play was not heard");
         w->close();
         w.reset();
-        QTest::qWait(400);
+        QVERIFY2(WaitForSoundThenSilence(*server, 2 * 44100 / 4, 2 * 4410 * 3, 3000),
+                 "the sound did not stop after the close");
         const std::vector<int16_t> rec = server->StopRecorder();
         const auto start = FindPlayed(rec, std::span(queued).first(2 * 44100 / 4), kSilentHead);  // 0.25 s
         QVERIFY(start);
         const double seconds = static_cast<double>(EndOfSound(rec) - *start) / 2 / 44100;
-        qInfo("sounded %.3f s of a play closed after 0.6 s", seconds);
+        qInfo("sounded %.3f s of a play closed once a quarter of a second was heard", seconds);
         QVERIFY2(seconds < 0.75, qPrintable(QString::number(seconds)));
     }
 
     void serverKilledMidPlay() {
         QVERIFY2(server->Start(), server->Log().c_str());
         MakeWindow();
-        QTest::mouseClick(w->PlayBtn, Qt::LeftButton);
-        QTest::qWait(500);
+        QTest::mouseClick(Button(*w, "PlayBtn"), Qt::LeftButton);
+        // Mid-play: the device has opened and both buffers are queued.
+        QTRY_VERIFY_WITH_TIMEOUT(queued.size() >= 2 * kBufferSamples, 3000);
         QVERIFY(w->State().playing);
         server->Kill();
         QTRY_VERIFY_WITH_TIMEOUT(!w->State().playing, 1000);
@@ -138,7 +137,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(w->State().deviceHandle, DeviceHandle{0}, 1000);
 
         QVERIFY2(server->Start(), server->Log().c_str());  // and the next play tries again
-        QTest::mouseClick(w->PlayBtn, Qt::LeftButton);
+        QTest::mouseClick(Button(*w, "PlayBtn"), Qt::LeftButton);
         QVERIFY(w->State().playing);
     }
 };

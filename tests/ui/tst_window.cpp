@@ -10,12 +10,14 @@
 #include <QtTest>
 #include <memory>
 
-#include "playback/FakeAudioOutput.h"
+#include "Controls.h"
+#include "tests/support/FakeAudioOutput.h"
 #include "ui/Fonts.h"
 #include "ui/WGenForm.h"
 #include "view/Trace.h"
 
 using namespace quarnel;
+using namespace quarnel::testing;
 
 class TstWindow : public QObject {
     Q_OBJECT
@@ -26,12 +28,18 @@ private:
 
     QList<int> Digits() const {
         QList<int> d;
-        for (QLabel* l : {w->Label1, w->Label2, w->Label3, w->Label4, w->Label6}) d << l->text().toInt();
+        for (QLabel* l : {Label(*w, "Label1"), Label(*w, "Label2"), Label(*w, "Label3"), Label(*w, "Label4"),
+                          Label(*w, "Label6")})
+            d << l->text().toInt();
         return d;
     }
-    QPushButton* Up(int i) const { return std::array{w->Button1, w->Button2, w->Button3, w->Button4, w->Button9}[i]; }
+    QPushButton* Up(int i) const {
+        return std::array{Button(*w, "Button1"), Button(*w, "Button2"), Button(*w, "Button3"),
+                          Button(*w, "Button4"), Button(*w, "Button9")}[i];
+    }
     QPushButton* Down(int i) const {
-        return std::array{w->Button5, w->Button6, w->Button7, w->Button8, w->Button10}[i];
+        return std::array{Button(*w, "Button5"), Button(*w, "Button6"), Button(*w, "Button7"),
+                          Button(*w, "Button8"), Button(*w, "Button10")}[i];
     }
     // Walks each digit to its target with the real buttons, left to right.
     void Reach(const QList<int>& target) {
@@ -41,7 +49,7 @@ private:
         }
         QCOMPARE(Digits(), target);
     }
-    QImage View() const { return w->PaintBox1->grab().toImage(); }
+    QImage View() const { return Widget(*w, "PaintBox1")->grab().toImage(); }
 
 private slots:
     void initTestCase() { InstallFontFallbacks(); }
@@ -59,17 +67,17 @@ private slots:
 
     void startState() {
         QCOMPARE(Digits(), (QList<int>{0, 0, 4, 4, 0}));
-        QCOMPARE(w->Label10->text(), QStringLiteral("1 x"));
-        QCOMPARE(w->LeftVolBar->value(), 2);
-        QCOMPARE(w->TrackBar1->value(), 2);
-        QCOMPARE(w->ProgressBar1->value(), 0);
-        QCOMPARE(w->ProgressBar1->maximum(), 30);
-        QCOMPARE(w->WaveS1->text(), QStringLiteral("Wave 保存(&S)"));
-        QVERIFY(!w->WaveS1->isEnabled());
-        QVERIFY(!w->N3->isVisible());
-        QVERIFY(!w->Button14->isVisibleTo(w.get()));
-        QVERIFY(!w->Timer1->isActive());
-        QCOMPARE(w->Timer1->interval(), 3000);
+        QCOMPARE(Label(*w, "Label10")->text(), QStringLiteral("1 x"));
+        QCOMPARE(Slider(*w, "LeftVolBar")->value(), 2);
+        QCOMPARE(Slider(*w, "TrackBar1")->value(), 2);
+        QCOMPARE(Progress(*w, "ProgressBar1")->value(), 0);
+        QCOMPARE(Progress(*w, "ProgressBar1")->maximum(), 30);
+        QCOMPARE(Action(*w, "WaveS1")->text(), QStringLiteral("Wave 保存(&S)"));
+        QVERIFY(!Action(*w, "WaveS1")->isEnabled());
+        QVERIFY(!Action(*w, "N3")->isVisible());
+        QVERIFY(!Button(*w, "Button14")->isVisibleTo(w.get()));
+        QVERIFY(!Timer(*w, "Timer1")->isActive());
+        QCOMPARE(Timer(*w, "Timer1")->interval(), 3000);
         QCOMPARE(w->windowTitle(), QString::fromUtf8("正弦波発信器\u3000Quarnel"));
         QCOMPARE(w->State().left.frequency, 440);
         QCOMPARE(w->State().mainTrace[1], (TracePoint{1, 164}));
@@ -91,19 +99,29 @@ private slots:
             QRect geometry;
             const char* parent;
         } rows[] = {
-            {"GroupBox1", {8, 8, 209, 137}, "ClientArea"},   {"Label1", {24, 56, 25, 33}, "GroupBox1"},
-            {"Label6", {152, 56, 25, 33}, "GroupBox1"},      {"Button9", {152, 32, 25, 25}, "GroupBox1"},
-            {"Button10", {152, 88, 25, 25}, "GroupBox1"},    {"Label5", {184, 72, 19, 16}, "GroupBox1"},
-            {"GroupBox2", {232, 8, 217, 81}, "ClientArea"},  {"LeftVolBar", {248, 30, 185, 33}, "ClientArea"},
-            {"PlayBtn", {464, 16, 97, 65}, "ClientArea"},    {"GroupBox3", {232, 96, 217, 81}, "ClientArea"},
-            {"TrackBar1", {16, 20, 185, 33}, "GroupBox3"},   {"Button14", {464, 104, 97, 65}, "ClientArea"},
-            {"ProgressBar1", {8, 160, 209, 17}, "ClientArea"}, {"Button13", {576, 16, 41, 33}, "ClientArea"},
-            {"Button11", {576, 96, 41, 33}, "ClientArea"},   {"Label10", {576, 144, 41, 32}, "ClientArea"},
-            {"Panel2", {8, 184, 617, 369}, "ClientArea"},    {"PaintBox1", {1, 8, 616, 337}, "Panel2"},
+            {"GroupBox1", {8, 8, 209, 137}, "ClientArea"},
+            {"Label1", {24, 56, 25, 33}, "GroupBox1"},
+            {"Label6", {152, 56, 25, 33}, "GroupBox1"},
+            {"Button9", {152, 32, 25, 25}, "GroupBox1"},
+            {"Button10", {152, 88, 25, 25}, "GroupBox1"},
+            {"Label5", {184, 72, 19, 16}, "GroupBox1"},
+            {"GroupBox2", {232, 8, 217, 81}, "ClientArea"},
+            {"LeftVolBar", {248, 30, 185, 33}, "ClientArea"},
+            {"PlayBtn", {464, 16, 97, 65}, "ClientArea"},
+            {"GroupBox3", {232, 96, 217, 81}, "ClientArea"},
+            {"TrackBar1", {16, 20, 185, 33}, "GroupBox3"},
+            {"Button14", {464, 104, 97, 65}, "ClientArea"},
+            {"ProgressBar1", {8, 160, 209, 17}, "ClientArea"},
+            {"Button13", {576, 16, 41, 33}, "ClientArea"},
+            {"Button11", {576, 96, 41, 33}, "ClientArea"},
+            {"Label10", {576, 144, 41, 32}, "ClientArea"},
+            {"Panel2", {8, 184, 617, 369}, "ClientArea"},
+            {"PaintBox1", {1, 8, 616, 337}, "Panel2"},
             {"HrznScrollBar", {1, 351, 615, 17}, "Panel2"},
         };
         for (const auto& r : rows)
-            QTest::addRow("%s", r.name) << QString::fromLatin1(r.name) << r.geometry << QString::fromLatin1(r.parent);
+            QTest::addRow("%s", r.name)
+                << QString::fromLatin1(r.name) << r.geometry << QString::fromLatin1(r.parent);
     }
     void layout() {
         QFETCH(QString, name);
@@ -113,7 +131,8 @@ private slots:
         QVERIFY(c);
         QCOMPARE(c->geometry(), geometry);
         QCOMPARE(c->parentWidget()->objectName(), parent);
-        if (qobject_cast<QPushButton*>(c) || qobject_cast<QSlider*>(c)) QCOMPARE(c->focusPolicy(), Qt::NoFocus);
+        if (qobject_cast<QPushButton*>(c) || qobject_cast<QSlider*>(c))
+            QCOMPARE(c->focusPolicy(), Qt::NoFocus);
     }
 
     void digitButtons_data() {
@@ -122,18 +141,22 @@ private slots:
         QTest::addColumn<QList<int>>("digits");
         QTest::addColumn<int>("frequency");
         QTest::addColumn<bool>("refreshed");
-        QTest::newRow("plus under a 9") << QList<int>{0, 1, 9, 0, 0} << 2 << QList<int>{0, 1, 9, 0, 0} << 1900 << false;
-        QTest::newRow("minus under a 0") << QList<int>{0, 1, 9, 0, 0} << 9 << QList<int>{0, 1, 9, 0, 0} << 1900 << false;
-        QTest::newRow("20000 plus thousands") << QList<int>{2, 0, 0, 0, 0} << 1 << QList<int>{2, 0, 0, 0, 0} << 20000
-                                              << true;
-        QTest::newRow("20000 plus units") << QList<int>{2, 0, 0, 0, 0} << 4 << QList<int>{2, 0, 0, 0, 0} << 20000
-                                          << true;
-        QTest::newRow("19999 plus first") << QList<int>{1, 9, 9, 9, 9} << 0 << QList<int>{2, 0, 0, 0, 0} << 20000
-                                          << true;
-        QTest::newRow("35 minus units") << QList<int>{0, 0, 0, 3, 5} << 9 << QList<int>{0, 0, 0, 3, 5} << 35 << true;
-        QTest::newRow("35 minus tens") << QList<int>{0, 0, 0, 3, 5} << 8 << QList<int>{0, 0, 0, 3, 5} << 35 << true;
-        QTest::newRow("start plus first") << QList<int>{0, 0, 4, 4, 0} << 0 << QList<int>{1, 0, 4, 4, 0} << 10440
-                                          << true;
+        QTest::newRow("plus under a 9")
+            << QList<int>{0, 1, 9, 0, 0} << 2 << QList<int>{0, 1, 9, 0, 0} << 1900 << false;
+        QTest::newRow("minus under a 0")
+            << QList<int>{0, 1, 9, 0, 0} << 9 << QList<int>{0, 1, 9, 0, 0} << 1900 << false;
+        QTest::newRow("20000 plus thousands")
+            << QList<int>{2, 0, 0, 0, 0} << 1 << QList<int>{2, 0, 0, 0, 0} << 20000 << true;
+        QTest::newRow("20000 plus units")
+            << QList<int>{2, 0, 0, 0, 0} << 4 << QList<int>{2, 0, 0, 0, 0} << 20000 << true;
+        QTest::newRow("19999 plus first")
+            << QList<int>{1, 9, 9, 9, 9} << 0 << QList<int>{2, 0, 0, 0, 0} << 20000 << true;
+        QTest::newRow("35 minus units")
+            << QList<int>{0, 0, 0, 3, 5} << 9 << QList<int>{0, 0, 0, 3, 5} << 35 << true;
+        QTest::newRow("35 minus tens")
+            << QList<int>{0, 0, 0, 3, 5} << 8 << QList<int>{0, 0, 0, 3, 5} << 35 << true;
+        QTest::newRow("start plus first")
+            << QList<int>{0, 0, 4, 4, 0} << 0 << QList<int>{1, 0, 4, 4, 0} << 10440 << true;
     }
     void digitButtons() {
         QFETCH(QList<int>, start);
@@ -147,7 +170,8 @@ private slots:
         QTest::mouseClick(button < 5 ? Up(button) : Down(button - 5), Qt::LeftButton);
         QCOMPARE(Digits(), digits);
         QCOMPARE(w->State().digitValues[0] * 10000 + w->State().digitValues[1] * 1000 +
-                     w->State().digitValues[2] * 100 + w->State().digitValues[3] * 10 + w->State().digitValues[4],
+                     w->State().digitValues[2] * 100 + w->State().digitValues[3] * 10 +
+                     w->State().digitValues[4],
                  frequency);
         QCOMPARE(w->State().left.frequency, frequency);
         QCOMPARE(w->State().right.frequency, frequency);
@@ -157,7 +181,7 @@ private slots:
     void volumeTable() {
         const double table[] = {0.0, 0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9, 1.0};
         for (int pos : {10, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}) {
-            w->LeftVolBar->setValue(pos);
+            Slider(*w, "LeftVolBar")->setValue(pos);
             QCOMPARE(w->State().left.amplitude, table[pos]);
             QCOMPARE(w->State().right.amplitude, table[pos]);
         }
@@ -180,12 +204,12 @@ private slots:
         for (int click = 0; click < 2; ++click) {
             const int32_t phase = w->State().left.phase;
             QTest::mouseClick(b, Qt::LeftButton);
-            QCOMPARE(w->State().zoomMode, zoom);
-            QCOMPARE(w->Label10->text(), caption);
+            QCOMPARE(static_cast<int>(w->State().zoomMode), zoom);
+            QCOMPARE(Label(*w, "Label10")->text(), caption);
             QVERIFY2(w->State().left.phase != phase, "every click refreshes");
         }
         TracePoints main, shadow;
-        ComputeTrace(w->State().bufferA, 616, 337, zoom, main, shadow);
+        ComputeTrace(w->State().bufferA, 616, 337, static_cast<ZoomMode>(zoom), main, shadow);
         QCOMPARE(w->State().mainTrace, main);
 
         // The view shows that trace: yellow on every computed point, the shadow beneath it.
@@ -218,17 +242,20 @@ private slots:
     }
 
     void changeLeavesNoOldTrace() {
-        w->LeftVolBar->setValue(10);
+        Slider(*w, "LeftVolBar")->setValue(10);
         QImage img = View();
         QCOMPARE(img.pixel(w->State().mainTrace[50].x, w->State().mainTrace[50].y), qRgb(255, 255, 0));
-        w->LeftVolBar->setValue(0);
+        Slider(*w, "LeftVolBar")->setValue(0);
         img = View();
         for (int y = 0; y < 337; ++y) {
             for (int x = 0; x < 616; ++x) {
                 const QRgb c = img.pixel(x, y);
-                if (y == 168) QVERIFY(c == qRgb(255, 255, 0) || c == qRgb(255, 255, 255));
-                else if (y == 169 && x >= 1) QCOMPARE(c, qRgb(0, 0, 0));
-                else QCOMPARE(c, qRgb(0, 128, 128));
+                if (y == 168)
+                    QVERIFY(c == qRgb(255, 255, 0) || c == qRgb(255, 255, 255));
+                else if (y == 169 && x >= 1)
+                    QCOMPARE(c, qRgb(0, 0, 0));
+                else
+                    QCOMPARE(c, qRgb(0, 128, 128));
             }
         }
     }
@@ -245,7 +272,7 @@ private slots:
     void exitClosesTheWindow() {
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
-        w->Exit1->trigger();
+        Action(*w, "Exit1")->trigger();
         QVERIFY(!w->isVisible());
     }
 };

@@ -1,4 +1,4 @@
-#include "playback/FakeAudioOutput.h"
+#include "tests/support/FakeAudioOutput.h"
 
 #include <algorithm>
 #include <utility>
@@ -30,7 +30,7 @@ bool FakeAudioOutput::Holds(const BufferHeader* header) const {
     return std::any_of(queue_.begin(), queue_.end(), [header](const Held& h) { return h.header == header; });
 }
 
-int FakeAudioOutput::Open(const PcmFormat& format, DeviceHandle* handle) {
+OutputResult FakeAudioOutput::Open(const PcmFormat& format, DeviceHandle* handle) {
     ++openCalls_;
     if (openResult != kOutputOk) return openResult;
     if (open_ != 0) Close(open_);

@@ -23,7 +23,7 @@ public:
 
     explicit FakeAudioOutput(NotificationPoster post);
 
-    int Open(const PcmFormat& format, DeviceHandle* handle) override;
+    OutputResult Open(const PcmFormat& format, DeviceHandle* handle) override;
     void Prepare(DeviceHandle handle, BufferHeader* header) override;
     void Unprepare(DeviceHandle handle, BufferHeader* header) override;
     void Write(DeviceHandle handle, BufferHeader* header) override;
@@ -31,7 +31,7 @@ public:
     void Close(DeviceHandle handle) override;
 
     // What the next Open returns; kOutputOk opens.
-    int openResult = kOutputOk;
+    OutputResult openResult = kOutputOk;
 
     // The head of the queue has been played: a Done notification for it. False if none queued.
     bool ReturnNext();

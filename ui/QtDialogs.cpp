@@ -1,0 +1,53 @@
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "ui/Dialogs.h"
+
+namespace quarnel {
+
+namespace {
+
+QMessageBox::StandardButton RunBox(QWidget* parent, QMessageBox::Icon icon, const QString& title,
+                                   const QString& text, QMessageBox::StandardButtons buttons) {
+    QMessageBox box(icon, title, text, buttons, parent);
+    if (auto* b = box.button(QMessageBox::Ok)) b->setText(QStringLiteral("OK"));
+    if (auto* b = box.button(QMessageBox::Yes)) b->setText(QStringLiteral("はい(&Y)"));
+    if (auto* b = box.button(QMessageBox::No)) b->setText(QStringLiteral("いいえ(&N)"));
+    return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+class QtDialogs final : public Dialogs {
+public:
+    std::optional<QString> AskSaveFileName(QWidget* parent, const QString& title, const QString& description,
+                                           const QString& pattern, const QString& proposed) override {
+        QFileDialog dialog(parent, title);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        // The save command asks about replacing a file itself and adds ".wav" itself.
+        dialog.setOptions(QFileDialog::DontConfirmOverwrite | QFileDialog::HideNameFilterDetails |
+                          QFileDialog::DontUseNativeDialog);
+        dialog.setDefaultSuffix(QString());
+        dialog.setNameFilter(description + QStringLiteral(" (") + pattern + QStringLiteral(")"));
+        dialog.selectFile(proposed);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+        return dialog.selectedFiles().constFirst();
+    }
+    void Information(QWidget* parent, const QString& text) override {
+        RunBox(parent, QMessageBox::Information, QStringLiteral("情報"), text, QMessageBox::Ok);
+    }
+    bool AskYesNo(QWidget* parent, const QString& text) override {
+        return RunBox(parent, QMessageBox::Information, QStringLiteral("情報"), text,
+                      QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    }
+    void Warning(QWidget* parent, const QString& text) override {
+        RunBox(parent, QMessageBox::Warning, QStringLiteral("警告"), text, QMessageBox::Ok);
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<Dialogs> MakeQtDialogs() {
+    return std::make_unique<QtDialogs>();
+}
+
+}  // namespace quarnel
