@@ -44,7 +44,8 @@ public:
     // Queues a buffer: queued buffers play in order without a gap, and each one that has been
     // played (handed over to the server in full) comes back with a Done notification.
     virtual void Write(DeviceHandle handle, BufferHeader* header) = 0;
-    // Stops output at once; every queued buffer comes back with a Done notification.
+    // Stops output at once: when it returns the device reads none of the queued buffers any more,
+    // and each of them comes back with a Done notification.
     // Nothing happens on a device that is not open.
     virtual void Reset(DeviceHandle handle) = 0;
     // Returns any queued buffer as Reset does, then posts a Close notification. When it returns,

@@ -162,9 +162,16 @@ void TDualWaveGen::Exit1Click() {
 }
 
 void TDualWaveGen::ToneChange() {
+    // While playing, buffer A belongs to the device and keeps its old tone; it is brought up to
+    // the controls once the play has ended.
+    toneStale_ = state_.playing;
     EraseWave();
     SynthWave(state_);
     // DrawWave runs in the paint event that EraseWave asked for, with the new traces.
+}
+
+void TDualWaveGen::RefreshAfterPlay() {
+    if (toneStale_ && !state_.playing) ToneChange();
 }
 
 void TDualWaveGen::EraseWave() {
@@ -314,12 +321,16 @@ void TDualWaveGen::Start() {
 
 void TDualWaveGen::Stop() {
     playback::Stop(state_, *audio_);
+    // The reset has taken both buffers back from the device, so buffer A may be refilled now,
+    // before a save that stopped the play writes it.
+    RefreshAfterPlay();
     UpdatePlayControls();
 }
 
 void TDualWaveGen::OnDeviceNotification(const DeviceNotification& n) {
     if (!audio_) return;
     playback::Dispatch(state_, *audio_, n);
+    RefreshAfterPlay();  // a lost device ends the play here
     UpdatePlayControls();
 }
 

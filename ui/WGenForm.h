@@ -93,6 +93,8 @@ private:
     void OnDeviceNotification(const DeviceNotification& n);
     // Brings the play buttons, timers and progress bar in line with the playback state.
     void UpdatePlayControls();
+    // Runs the refresh once a play has ended, if a setting changed while it played.
+    void RefreshAfterPlay();
     void ShowDigits();
     void StepDigit(QObject* sender, int delta);
     void SetZoom(ZoomMode zoom, const QString& caption);
@@ -104,6 +106,7 @@ private:
     Controls ui_;
     std::unique_ptr<Dialogs> dialogs_;
     std::unique_ptr<AudioOutput> audio_;
+    bool toneStale_ = false;  // buffer A and the trace lag behind the controls
     QString lastSaveFolder_;
     WaveWriteOptions writeOptions_;
 };

@@ -1,8 +1,11 @@
 // The window against a real, private PulseAudio server: what the null sink's monitor records
 // is what was really played.
 #include <QAction>
+#include <QFile>
+#include <QFileInfo>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 #include <cmath>
@@ -12,6 +15,7 @@
 #include "WindowFixture.h"
 #include "playback/PulseAudioOutput.h"
 #include "tests/support/PrivatePulseServer.h"
+#include "view/Trace.h"
 
 using namespace quarnel;
 using quarnel::support::FindPlayed;
@@ -24,11 +28,13 @@ class TstSound : public QObject {
     std::unique_ptr<PrivatePulseServer> server;
     std::vector<int16_t> queued;
     std::shared_ptr<ScriptedDialogs::Log> dialogs;
+    std::shared_ptr<std::deque<std::optional<QString>>> fileNames;
     std::unique_ptr<TDualWaveGen> w;
 
     void MakeWindow() {
         auto scripted = std::make_unique<ScriptedDialogs>();
         dialogs = scripted->log;
+        fileNames = scripted->fileNames;
         w = std::make_unique<TDualWaveGen>(
             [this](NotificationPoster post) {
                 return std::make_unique<TeeOutput>(std::make_unique<PulseAudioOutput>(std::move(post)),
@@ -73,12 +79,50 @@ private slots:
         const std::size_t end = EndOfSound(rec);
         const double seconds = static_cast<double>(end - *start) / 2 / 44100;
         qInfo("played %.3f s", seconds);
+#if !defined(__SANITIZE_THREAD__)
+        // Under the thread sanitizer opening the stream alone takes a good part of the two
+        // seconds the timer already counts, so only the bytes are checked there.
         QVERIFY2(std::fabs(seconds - 2.0) <= 0.1, qPrintable(QString::number(seconds)));
+#endif
         // Everything heard after buffer A is what was queued after it: no sample missing or repeated.
         const std::size_t heard = end - *start;
         QVERIFY(heard <= queued.size());
         QVERIFY(std::equal(queued.begin() + kSilentHead, queued.begin() + static_cast<std::ptrdiff_t>(heard),
                            rec.begin() + static_cast<std::ptrdiff_t>(*start + kSilentHead)));
+    }
+
+    // A change about 1.3 s into a play, when buffer A has already come back and been refilled
+    // once: after the play, the view and the file saved under the proposed name carry the new tone.
+    void changeDuringAPlayReachesTheSavedFile() {
+        QVERIFY2(server->Start(), server->Log().c_str());
+        MakeWindow();
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QTest::mouseClick(Button(*w, "Button1"), Qt::LeftButton);                              // 10440
+        for (int i = 0; i < 3; ++i) QTest::mouseClick(Button(*w, "Button8"), Qt::LeftButton);  // 10410
+        QCOMPARE(w->State().left.frequency, 10410);
+
+        QTest::mouseClick(Button(*w, "PlayBtn"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(Progress(*w, "ProgressBar1")->value() >= 13, 3000);
+        QTest::mouseClick(Button(*w, "Button2"), Qt::LeftButton);  // 11410
+        QTRY_VERIFY_WITH_TIMEOUT(!w->State().playing, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(w->State().deviceHandle, DeviceHandle{0}, 2000);
+
+        fileNames->push_back(dir.filePath(QStringLiteral("11410Hz.wav")));
+        Action(*w, "WaveS1")->trigger();
+        QCOMPARE(QFileInfo(dialogs->proposed).fileName(), QStringLiteral("11410Hz.wav"));
+        QVERIFY(dialogs->warnings.isEmpty());
+        QFile file(dir.filePath(QStringLiteral("11410Hz.wav")));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray data = file.readAll().mid(44, 88400);
+
+        QCOMPARE(ToneStep(w->State(), 11410), 3726);  // 11410.875 Hz
+        const SampleBuffer tone = ControlsTone(w->State());
+        QCOMPARE(data, QByteArray(reinterpret_cast<const char*>(tone.data()), 88400));
+        QVERIFY(w->State().bufferA == tone);
+        TracePoints main, shadow;
+        ComputeTrace(tone, kViewWidth, kViewHeight, w->State().zoomMode, main, shadow);
+        QCOMPARE(w->State().mainTrace, main);
     }
 
     void noServerWarnsAndTheNextPlaySounds() {
