@@ -25,47 +25,47 @@ constexpr const char* kClient = "ClientArea";
 // clang-format off
 const ControlSpec kLayout[] = {
     {.name = "GroupBox1", .kind = K::GroupBox, .parent = kClient, .geometry = {8, 8, 209, 137},
-     .caption = "周波数（Hz)", .accessibleName = "周波数", .description = "五けたの数字で周波数（ヘルツ）を決めます"},
+     .caption = "周波数（Hz)", .accessibleName = "周波数", .description = "五けたの数字で周波数（ヘルツ）を決めます", .readsValue = true},
 
     {.name = "Label1", .kind = K::Label, .parent = "GroupBox1", .geometry = {24, 56, 25, 33}, .caption = "0",
      .fontPixels = 16, .bold = true, .centred = true, .colours = C::WhiteOnBlack,
-     .accessibleName = "万の位", .description = "周波数の万の位の数字"},
+     .accessibleName = "万の位", .description = "周波数の万の位の数字", .readsValue = true},
     {.name = "Button1", .kind = K::Button, .parent = "GroupBox1", .geometry = {24, 32, 25, 25}, .caption = "+",
-     .fontPixels = 16, .tag = 1, .accessibleName = "万の位を上げる", .description = "周波数の万の位を一つ上げます"},
+     .fontPixels = 16, .tag = 1, .accessibleName = "万の位を上げる", .description = "周波数の万の位を一つ上げます", .key = "Q"},
     {.name = "Button5", .kind = K::Button, .parent = "GroupBox1", .geometry = {24, 88, 25, 25}, .caption = "-",
-     .fontPixels = 16, .tag = 1, .accessibleName = "万の位を下げる", .description = "周波数の万の位を一つ下げます"},
+     .fontPixels = 16, .tag = 1, .accessibleName = "万の位を下げる", .description = "周波数の万の位を一つ下げます", .key = "A"},
 
     {.name = "Label2", .kind = K::Label, .parent = "GroupBox1", .geometry = {56, 56, 25, 33}, .caption = "0",
      .fontPixels = 16, .bold = true, .centred = true, .colours = C::WhiteOnBlack,
-     .accessibleName = "千の位", .description = "周波数の千の位の数字"},
+     .accessibleName = "千の位", .description = "周波数の千の位の数字", .readsValue = true},
     {.name = "Button2", .kind = K::Button, .parent = "GroupBox1", .geometry = {56, 32, 25, 25}, .caption = "+",
-     .fontPixels = 16, .tag = 2, .accessibleName = "千の位を上げる", .description = "周波数の千の位を一つ上げます"},
+     .fontPixels = 16, .tag = 2, .accessibleName = "千の位を上げる", .description = "周波数の千の位を一つ上げます", .key = "W"},
     {.name = "Button6", .kind = K::Button, .parent = "GroupBox1", .geometry = {56, 88, 25, 25}, .caption = "-",
-     .fontPixels = 16, .tag = 2, .accessibleName = "千の位を下げる", .description = "周波数の千の位を一つ下げます"},
+     .fontPixels = 16, .tag = 2, .accessibleName = "千の位を下げる", .description = "周波数の千の位を一つ下げます", .key = "S"},
 
     {.name = "Label3", .kind = K::Label, .parent = "GroupBox1", .geometry = {88, 56, 25, 33}, .caption = "4",
      .fontPixels = 16, .bold = true, .centred = true, .colours = C::WhiteOnBlack,
-     .accessibleName = "百の位", .description = "周波数の百の位の数字"},
+     .accessibleName = "百の位", .description = "周波数の百の位の数字", .readsValue = true},
     {.name = "Button3", .kind = K::Button, .parent = "GroupBox1", .geometry = {88, 32, 25, 25}, .caption = "+",
-     .fontPixels = 16, .tag = 3, .accessibleName = "百の位を上げる", .description = "周波数の百の位を一つ上げます"},
+     .fontPixels = 16, .tag = 3, .accessibleName = "百の位を上げる", .description = "周波数の百の位を一つ上げます", .key = "E"},
     {.name = "Button7", .kind = K::Button, .parent = "GroupBox1", .geometry = {88, 88, 25, 25}, .caption = "-",
-     .fontPixels = 16, .tag = 3, .accessibleName = "百の位を下げる", .description = "周波数の百の位を一つ下げます"},
+     .fontPixels = 16, .tag = 3, .accessibleName = "百の位を下げる", .description = "周波数の百の位を一つ下げます", .key = "D"},
 
     {.name = "Label4", .kind = K::Label, .parent = "GroupBox1", .geometry = {120, 56, 25, 33}, .caption = "4",
      .fontPixels = 16, .bold = true, .centred = true, .colours = C::WhiteOnBlack,
-     .accessibleName = "十の位", .description = "周波数の十の位の数字"},
+     .accessibleName = "十の位", .description = "周波数の十の位の数字", .readsValue = true},
     {.name = "Button4", .kind = K::Button, .parent = "GroupBox1", .geometry = {120, 32, 25, 25}, .caption = "+",
-     .fontPixels = 16, .tag = 4, .accessibleName = "十の位を上げる", .description = "周波数の十の位を一つ上げます"},
+     .fontPixels = 16, .tag = 4, .accessibleName = "十の位を上げる", .description = "周波数の十の位を一つ上げます", .key = "R"},
     {.name = "Button8", .kind = K::Button, .parent = "GroupBox1", .geometry = {120, 88, 25, 25}, .caption = "-",
-     .fontPixels = 16, .tag = 4, .accessibleName = "十の位を下げる", .description = "周波数の十の位を一つ下げます"},
+     .fontPixels = 16, .tag = 4, .accessibleName = "十の位を下げる", .description = "周波数の十の位を一つ下げます", .key = "F"},
 
     {.name = "Label6", .kind = K::Label, .parent = "GroupBox1", .geometry = {152, 56, 25, 33}, .caption = "0",
      .fontPixels = 16, .bold = true, .centred = true, .colours = C::WhiteOnBlack,
-     .accessibleName = "一の位", .description = "周波数の一の位の数字"},
+     .accessibleName = "一の位", .description = "周波数の一の位の数字", .readsValue = true},
     {.name = "Button9", .kind = K::Button, .parent = "GroupBox1", .geometry = {152, 32, 25, 25}, .caption = "+",
-     .fontPixels = 16, .tag = 5, .accessibleName = "一の位を上げる", .description = "周波数の一の位を一つ上げます"},
+     .fontPixels = 16, .tag = 5, .accessibleName = "一の位を上げる", .description = "周波数の一の位を一つ上げます", .key = "T"},
     {.name = "Button10", .kind = K::Button, .parent = "GroupBox1", .geometry = {152, 88, 25, 25}, .caption = "-",
-     .fontPixels = 16, .tag = 5, .accessibleName = "一の位を下げる", .description = "周波数の一の位を一つ下げます"},
+     .fontPixels = 16, .tag = 5, .accessibleName = "一の位を下げる", .description = "周波数の一の位を一つ下げます", .key = "G"},
 
     {.name = "Label5", .kind = K::Label, .parent = "GroupBox1", .geometry = {184, 72, 19, 16}, .caption = "Hz",
      .fontPixels = 16, .bold = true, .accessibleName = "ヘルツ", .description = "周波数の単位"},
@@ -81,16 +81,16 @@ const ControlSpec kLayout[] = {
     // Drawn over its group box, as a child of the window.
     {.name = "LeftVolBar", .kind = K::TrackBar, .parent = kClient, .geometry = {248, 30, 185, 33},
      .minimum = 0, .maximum = 10, .value = 2,
-     .accessibleName = "音量", .description = "音の大きさ。０で無音、１０で最大"},
+     .accessibleName = "音量", .description = "音の大きさ。０で無音、１０で最大", .key = "↑ / ↓"},
 
     {.name = "PlayBtn", .kind = K::Button, .parent = kClient, .geometry = {464, 16, 97, 65}, .caption = "２秒間発信",
-     .accessibleName = "２秒間発信", .description = "いまの周波数と音量の音を２秒間鳴らします"},
+     .accessibleName = "２秒間発信", .description = "いまの周波数と音量の音を２秒間鳴らします", .key = "スペース"},
 
     {.name = "GroupBox3", .kind = K::GroupBox, .parent = kClient, .geometry = {232, 96, 217, 81},
      .caption = "タイマー", .accessibleName = "タイマー", .description = "タイマー発信の秒数を決めます"},
     {.name = "TrackBar1", .kind = K::TrackBar, .parent = "GroupBox3", .geometry = {16, 20, 185, 33},
      .minimum = 1, .maximum = 11, .value = 2,
-     .accessibleName = "タイマーの秒数", .description = "タイマー発信で鳴らす秒数。１から１１秒"},
+     .accessibleName = "タイマーの秒数", .description = "タイマー発信で鳴らす秒数。１から１１秒", .key = "→ / ←"},
     {.name = "Label11", .kind = K::ScaleMark, .parent = "GroupBox3", .geometry = {23, 54, 6, 12}, .caption = "1",
      .accessibleName = "タイマーの目盛り 1", .description = "タイマーのつまみの目盛り（秒）"},
     {.name = "Label12", .kind = K::ScaleMark, .parent = "GroupBox3", .geometry = {106, 54, 6, 12}, .caption = "6",
@@ -107,14 +107,14 @@ const ControlSpec kLayout[] = {
      .accessibleName = "発信の経過", .description = "鳴らしている時間の経過"},
 
     {.name = "Button13", .kind = K::Button, .parent = kClient, .geometry = {576, 16, 41, 33}, .caption = "4 x",
-     .accessibleName = "波形を４倍に拡大", .description = "波形を約７ミリ秒分、大きく表示します"},
+     .accessibleName = "波形を４倍に拡大", .description = "波形を約７ミリ秒分、大きく表示します", .key = "Ctrl + +（一段拡大）"},
     {.name = "Button12", .kind = K::Button, .parent = kClient, .geometry = {576, 56, 41, 33}, .caption = "1 x",
-     .accessibleName = "波形を等倍で表示", .description = "波形を約２８ミリ秒分表示します"},
+     .accessibleName = "波形を等倍で表示", .description = "波形を約２８ミリ秒分表示します", .key = "Ctrl + 0"},
     {.name = "Button11", .kind = K::Button, .parent = kClient, .geometry = {576, 96, 41, 33}, .caption = "1/4 x",
-     .accessibleName = "波形を４分の１に縮小", .description = "波形を約１１２ミリ秒分表示します"},
+     .accessibleName = "波形を４分の１に縮小", .description = "波形を約１１２ミリ秒分表示します", .key = "Ctrl + -（一段縮小）"},
     {.name = "Label10", .kind = K::Label, .parent = kClient, .geometry = {576, 144, 41, 32}, .caption = "1 x",
      .fontPixels = 13, .centred = true, .colours = C::BlackOnHighlightText,
-     .accessibleName = "表示倍率", .description = "波形表示のいまの倍率"},
+     .accessibleName = "表示倍率", .description = "波形表示のいまの倍率", .readsValue = true},
 
     {.name = "Panel2", .kind = K::Panel, .parent = kClient, .geometry = {8, 184, 617, 369}, .colours = C::Teal,
      .accessibleName = "波形", .description = "波形表示の枠"},
@@ -150,14 +150,26 @@ QProgressBar* MakeProgressBar(const ControlSpec& c, QWidget* parent) {
     return p;
 }
 
+// Opts in before anything is shown: the first accessibility event fixes which interface a
+// control gets.
+template <typename W>
+W* Opt(W* w, const ControlSpec& c) {
+    if (c.readsValue) w->setProperty("readsValue", true);
+    return w;
+}
+
 QWidget* Make(const ControlSpec& c, QWidget* parent, const std::function<void(QPainter&)>& paint) {
     switch (c.kind) {
-        case K::GroupBox:
-            return new QGroupBox(Text(c.caption), parent);
+        case K::GroupBox: {
+            auto* g = Opt(new QGroupBox(parent), c);
+            g->setTitle(Text(c.caption));
+            return g;
+        }
         case K::Label:
         case K::ScaleMark: {
-            auto* l = new QLabel(Text(c.caption), parent);
+            auto* l = Opt(new QLabel(parent), c);
             l->setTextFormat(Qt::PlainText);
+            l->setText(Text(c.caption));
             if (c.centred) l->setAlignment(Qt::AlignCenter);
             return l;
         }
@@ -235,7 +247,13 @@ void BuildLayout(QWidget* client, const std::function<void(QPainter&)>& paint) {
                       c.geometry.height());
         if (c.tag != 0) w->setProperty("tag", c.tag);
         if (*c.accessibleName) w->setAccessibleName(Text(c.accessibleName));
-        if (*c.description) w->setAccessibleDescription(Text(c.description));
+        QString description = Text(c.description);
+        if (*c.key) {
+            const QString key = QStringLiteral("（キー: ") + Text(c.key) + QStringLiteral("）");
+            description += key;
+            w->setToolTip(Text(c.accessibleName) + key);
+        }
+        if (!description.isEmpty()) w->setAccessibleDescription(description);
         if (c.hidden) w->setVisible(false);
     }
 }

@@ -48,6 +48,8 @@ struct ControlSpec {
     bool hidden = false;
     const char* accessibleName = "";
     const char* description = "";
+    const char* key = "";     // the key that acts as a click, named in the tooltip and description
+    bool readsValue = false;  // a screen reader reads what it shows as text and value
 };
 
 // Every control of the window in creation order, which is also the order they stack in.

@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSlider>
 #include <QTimer>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include "export/SaveName.h"
 #include "export/WaveFile.h"
 #include "playback/Playback.h"
+#include "ui/Accessible.h"
 #include "ui/Layout.h"
 #include "ui/PaintBox.h"
 #include "view/Trace.h"
@@ -54,9 +56,11 @@ TDualWaveGen::TDualWaveGen(AudioOutputFactory audio, std::unique_ptr<Dialogs> di
     setFont(font);
     lastSaveFolder_ = QDir::homePath();
 
+    InstallAccessibleValues();
     BuildMenu();
     BuildControls();
     ConnectHandlers();
+    BindKeys();
     FormCreate();
 }
 
@@ -104,6 +108,13 @@ void TDualWaveGen::BuildControls() {
     ui_.ProgressBar1 = Child<QProgressBar>(client, "ProgressBar1");
     ui_.Label10 = Child<QLabel>(client, "Label10");
     ui_.PaintBox1 = Child<PaintBox>(client, "PaintBox1");
+    ui_.GroupBox1 = Child<QWidget>(client, "GroupBox1");
+    ui_.GroupBox1->setProperty("valueMinimum", kMinFrequency);
+    ui_.GroupBox1->setProperty("valueMaximum", kMaxFrequency);
+    for (QLabel* l : ui_.digitLabels) {
+        l->setProperty("valueMinimum", 0);
+        l->setProperty("valueMaximum", 9);
+    }
 
     ui_.Timer1 = new QTimer(this);
     ui_.Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -140,9 +151,65 @@ void TDualWaveGen::ConnectHandlers() {
     connect(Child<QAction>(this, "Exit1"), &QAction::triggered, this, &TDualWaveGen::Exit1Click);
 }
 
+// Keys act exactly as one click on their control: a disabled button ignores its key, and the
+// handler runs its own checks. Window shortcuts are silent while a menu or a dialog is open.
+void TDualWaveGen::BindKeys() {
+    auto bind = [this](const QKeySequence& keys, auto action) {
+        auto* shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, action);
+    };
+    auto click = [this](const char* name) {
+        QPushButton* b = Child<QPushButton>(this, name);
+        return [b] { b->click(); };
+    };
+    // The letter rows mirror the rows of "+" and "-", ten-thousands first.
+    const std::array<std::pair<Qt::Key, const char*>, 10> digitKeys = {{
+        {Qt::Key_Q, "Button1"},
+        {Qt::Key_W, "Button2"},
+        {Qt::Key_E, "Button3"},
+        {Qt::Key_R, "Button4"},
+        {Qt::Key_T, "Button9"},
+        {Qt::Key_A, "Button5"},
+        {Qt::Key_S, "Button6"},
+        {Qt::Key_D, "Button7"},
+        {Qt::Key_F, "Button8"},
+        {Qt::Key_G, "Button10"},
+    }};
+    for (const auto& [key, name] : digitKeys) bind(QKeySequence(key), click(name));
+    bind(QKeySequence(Qt::Key_Space), click("PlayBtn"));
+
+    auto step = [](QSlider* s, QAbstractSlider::SliderAction a) { return [s, a] { s->triggerAction(a); }; };
+    bind(QKeySequence(Qt::Key_Up), step(ui_.LeftVolBar, QAbstractSlider::SliderSingleStepAdd));
+    bind(QKeySequence(Qt::Key_Down), step(ui_.LeftVolBar, QAbstractSlider::SliderSingleStepSub));
+    bind(QKeySequence(Qt::Key_Right), step(ui_.TrackBar1, QAbstractSlider::SliderSingleStepAdd));
+    bind(QKeySequence(Qt::Key_Left), step(ui_.TrackBar1, QAbstractSlider::SliderSingleStepSub));
+
+    // Qt matches "+" typed with Shift (US "=", JIS ";") to Ctrl++ through the layout; Ctrl+= is
+    // the same key unshifted on US layouts.
+    for (const QKeySequence& keys :
+         {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)})
+        bind(keys, [this] { ZoomStep(+1); });
+    bind(QKeySequence(Qt::CTRL | Qt::Key_Minus), [this] { ZoomStep(-1); });
+    bind(QKeySequence(Qt::CTRL | Qt::Key_0), click("Button12"));
+}
+
+// One zoom button larger or smaller than the one in use; at either end, that end's button again.
+void TDualWaveGen::ZoomStep(int direction) {
+    static constexpr std::array<const char*, 3> kSmallToLarge = {"Button11", "Button12", "Button13"};
+    const int now = static_cast<int>(state_.zoomMode) - 1;
+    const int next = std::clamp(now + direction, 0, 2);
+    Child<QPushButton>(this, kSmallToLarge[static_cast<std::size_t>(next)])->click();
+}
+
 void TDualWaveGen::FormCreate() {
     InitGeneratorState(state_);
+    ShowFrequency();
     ToneChange();
+}
+
+void TDualWaveGen::ShowFrequency() {
+    ShowValue(ui_.GroupBox1, QString::number(state_.left.frequency) + QStringLiteral(" Hz"));
 }
 
 void TDualWaveGen::FormDestroy() {
@@ -206,7 +273,14 @@ void TDualWaveGen::PaintBox1Paint(QPainter& p) {
 }
 
 void TDualWaveGen::ShowDigits() {
-    for (std::size_t i = 0; i < 5; ++i) ui_.digitLabels[i]->setText(QString::number(state_.digitValues[i]));
+    for (std::size_t i = 0; i < 5; ++i) ShowDigit(i);
+}
+
+void TDualWaveGen::ShowDigit(std::size_t i) {
+    QLabel* l = ui_.digitLabels[i];
+    const QString old = l->text();
+    l->setText(QString::number(state_.digitValues[i]));
+    AnnounceValue(l, old);
 }
 
 void TDualWaveGen::VolUp(QObject* sender) {
@@ -224,7 +298,7 @@ void TDualWaveGen::StepDigit(QObject* sender, int delta) {
     int32_t& digit = state_.digitValues[static_cast<std::size_t>(t - 1)];
     if (delta > 0 ? digit >= 9 : digit <= 0) return;
     digit += delta;
-    ui_.digitLabels[static_cast<std::size_t>(t - 1)]->setText(QString::number(digit));
+    ShowDigit(static_cast<std::size_t>(t - 1));
     FreqChange();
 }
 
@@ -242,6 +316,7 @@ void TDualWaveGen::FreqChange() {
         ShowDigits();
     }
     state_.right.frequency = state_.left.frequency;
+    ShowFrequency();
     ToneChange();
 }
 
@@ -267,7 +342,9 @@ void TDualWaveGen::Button13Click() {
 
 void TDualWaveGen::SetZoom(ZoomMode zoom, const QString& caption) {
     state_.zoomMode = zoom;
+    const QString old = ui_.Label10->text();
     ui_.Label10->setText(caption);
+    AnnounceValue(ui_.Label10, old);
     ToneChange();
 }
 

@@ -77,6 +77,7 @@ private:
         QProgressBar* ProgressBar1 = nullptr;
         QLabel* Label10 = nullptr;
         PaintBox* PaintBox1 = nullptr;
+        QWidget* GroupBox1 = nullptr;
         QTimer* Timer1 = nullptr;
         QTimer* Timer2 = nullptr;
         QAction* WaveS1 = nullptr;
@@ -85,6 +86,8 @@ private:
     void BuildMenu();
     void BuildControls();
     void ConnectHandlers();
+    void BindKeys();
+    void ZoomStep(int direction);
     void FormCreate();
     void FormDestroy();
     void EraseWave();
@@ -96,6 +99,9 @@ private:
     // Runs the refresh once a play has ended, if a setting changed while it played.
     void RefreshAfterPlay();
     void ShowDigits();
+    void ShowDigit(std::size_t index);
+    // The whole frequency, as a screen reader reads it from the frequency group.
+    void ShowFrequency();
     void StepDigit(QObject* sender, int delta);
     void SetZoom(ZoomMode zoom, const QString& caption);
     // Arms both timers with the bar's maximum in tenths of a second, then starts playing.

@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QtTest>
+#include <algorithm>
+#include <vector>
 
 #include "WindowFixture.h"
 
@@ -21,6 +23,29 @@ bool HasJapanese(const QString& s) {
 }
 
 }  // namespace
+
+// What the window told assistive technology, as the platform bridge would pass it on.
+struct Announcement {
+    QAccessible::Event type;
+    QObject* object;
+    QString value;
+};
+std::vector<Announcement> announcements;
+
+void Record(QAccessibleEvent* e) {
+    QString value;
+    if (e->type() == QAccessible::ValueChanged)
+        value = static_cast<QAccessibleValueChangeEvent*>(e)->value().toString();
+    else if (e->type() == QAccessible::TextUpdated)
+        value = static_cast<QAccessibleTextUpdateEvent*>(e)->textInserted();
+    announcements.push_back({e->type(), e->object(), value});
+}
+
+bool Announced(QObject* o, QAccessible::Event type, const QString& value) {
+    return std::any_of(announcements.begin(), announcements.end(), [&](const Announcement& a) {
+        return a.object == o && a.type == type && a.value == value;
+    });
+}
 
 class TstAccessibility : public QObject {
     Q_OBJECT
@@ -74,6 +99,57 @@ private slots:
         auto* w = f->w->findChild<QWidget*>(control);
         QVERIFY(w);
         QCOMPARE(QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name), name);
+    }
+
+    // A screen reader reads the digits, the whole frequency and the zoom as text and value, and
+    // hears of every change.
+    void valuesAreReadAndAnnounced() {
+        auto text = [](QWidget* w) {
+            QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+            return a->textInterface() ? a->textInterface()->text(0, a->textInterface()->characterCount())
+                                      : QStringLiteral("(no text)");
+        };
+        auto value = [](QWidget* w) {
+            QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+            return a->valueInterface() ? a->valueInterface()->currentValue() : QVariant();
+        };
+        QWidget* group = Widget(*f->w, "GroupBox1");
+        QLabel* thousands = Label(*f->w, "Label2");
+        QCOMPARE(text(group), QStringLiteral("440 Hz"));
+        QCOMPARE(value(group), QVariant(440));
+        QCOMPARE(text(thousands), QStringLiteral("0"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(thousands)->text(QAccessible::Name),
+                 QStringLiteral("千の位"));
+        QCOMPARE(text(Label(*f->w, "Label10")), QStringLiteral("1 x"));
+
+        announcements.clear();
+        QAccessible::installUpdateHandler(Record);
+        QTest::mouseClick(Button(*f->w, "Button2"), Qt::LeftButton);
+        QTest::mouseClick(Button(*f->w, "Button13"), Qt::LeftButton);
+        Slider(*f->w, "TrackBar1")->setValue(3);
+        QTest::mouseClick(Button(*f->w, "PlayBtn"), Qt::LeftButton);
+        f->Pump();
+        f->w->Timer2Timer();
+        QAccessible::installUpdateHandler(nullptr);
+
+        QCOMPARE(text(thousands), QStringLiteral("1"));
+        QCOMPARE(value(thousands), QVariant(1));
+        QCOMPARE(text(group), QStringLiteral("1440 Hz"));
+        QCOMPARE(value(group), QVariant(1440));
+        QCOMPARE(text(Label(*f->w, "Label10")), QStringLiteral("4 x"));
+        QProgressBar* bar = Progress(*f->w, "ProgressBar1");
+        QCOMPARE(value(bar), QVariant(1));
+        // Events reach the handler only where a platform bridge listens (not on offscreen); the
+        // screen-reader test under X checks them over AT-SPI.
+        if (!QAccessible::isActive()) return;
+        QVERIFY(Announced(thousands, QAccessible::ValueChanged, QStringLiteral("1")));
+        QVERIFY(Announced(thousands, QAccessible::TextUpdated, QStringLiteral("1")));
+        QVERIFY(Announced(group, QAccessible::ValueChanged, QStringLiteral("1440")));
+        QVERIFY(Announced(group, QAccessible::TextUpdated, QStringLiteral("1440 Hz")));
+        QVERIFY(Announced(Label(*f->w, "Label10"), QAccessible::TextUpdated, QStringLiteral("4 x")));
+        QVERIFY(Announced(bar, QAccessible::ValueChanged, QStringLiteral("1")));
+        QVERIFY(
+            !Announced(Label(*f->w, "Label1"), QAccessible::ValueChanged, QStringLiteral("0")));  // unchanged
     }
 
     // What a screen reader does: press a button and move a slider through the interface.
