@@ -443,7 +443,7 @@ void TDualWaveGen::WaveS1Click() {
         return;
     }
     lastSaveFolder_ = QFileInfo(name).absolutePath();
-    if (QFileInfo::exists(name) &&
+    if (WaveNameExists(name.toStdString()) &&
         !dialogs_->AskYesNo(this, QStringLiteral("同じファイルがあります,上書きしてよいですか！")))
         return;
     SaveTo(name);

@@ -12,9 +12,13 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <map>
+#include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include "export/SaveName.h"
 #include "export/WaveFile.h"
 
 namespace quarnel {
@@ -56,6 +60,14 @@ std::string FindOnPath(const std::string& tool) {
 
 std::string Quoted(const std::string& s) {
     return "'" + s + "'";
+}
+
+WaveWriteResult Failed(WaveWriteStep step, int error, const fs::path& linkTarget = {}) {
+    WaveWriteResult r;
+    r.step = step;
+    r.error = error;
+    r.linkTarget = linkTarget;
+    return r;
 }
 
 class WaveWrite : public ::testing::Test {
@@ -145,7 +157,7 @@ TEST_F(WaveWrite, MissingFolderFailsAtTheTemporaryFileAndLeavesNothing) {
     const WaveWriteResult r = WriteWaveFile(missing, s, options);
     EXPECT_EQ(r.step, WaveWriteStep::CreateTemp);
     EXPECT_EQ(r.error, ENOENT);
-    EXPECT_EQ(DescribeWaveWriteError(r), "フォルダが見つかりません");
+    EXPECT_EQ(DescribeWaveWriteError(r), "フォルダが見つかりません。保存先のフォルダを選び直してください。");
     EXPECT_TRUE(Entries(folder).empty());
 }
 
@@ -193,7 +205,8 @@ TEST_F(WaveWrite, WriteTroublesLeaveTheOldTargetOrTheWholeNewFile) {
         EXPECT_EQ(ReadAll(target), r.ok() ? BuildWaveFile(s, kDay) : old);
         EXPECT_EQ(Entries(folder), std::vector<std::string>{"tone.wav"});
     }
-    EXPECT_EQ(DescribeWaveWriteError({WaveWriteStep::Write, ENOSPC}), "ディスクの空きが足りません");
+    EXPECT_EQ(DescribeWaveWriteError(Failed(WaveWriteStep::Write, ENOSPC)),
+              "ディスクの空きが足りません。不要なファイルを消すか、別のディスクに保存してください。");
 }
 
 TEST_F(WaveWrite, TargetThatIsAFolderFailsAtTheRenameAndLeavesNoTemporaryFile) {
@@ -220,14 +233,331 @@ TEST(WaveWriteError, NamesTheReason) {
         WaveWriteResult result;
         std::string text;
     };
+    const std::string eio = std::string(std::strerror(EIO)) + "、エラー番号 " + std::to_string(EIO);
     const Row rows[] = {
-        {{WaveWriteStep::None, 0}, ""},
-        {{WaveWriteStep::CreateTemp, EACCES}, "書き込みの権限がありません"},
-        {{WaveWriteStep::Rename, EPERM}, "書き込みの権限がありません"},
-        {{WaveWriteStep::CreateTemp, EROFS}, "読み取り専用の場所です"},
-        {{WaveWriteStep::Sync, EIO}, "書き込みに失敗しました（エラー番号 " + std::to_string(EIO) + "）"},
+        {{}, ""},
+        {Failed(WaveWriteStep::CreateTemp, EACCES),
+         "このフォルダには書き込めません。ホームフォルダなど、書き込めるフォルダに保存してください。"},
+        {Failed(WaveWriteStep::Rename, EPERM),
+         "このファイルを置き換える権限がありません。別の名前で保存してください。"},
+        {Failed(WaveWriteStep::CreateTemp, EROFS),
+         "読み取り専用の場所です。ホームフォルダなど、書き込める場所に保存してください。"},
+        {Failed(WaveWriteStep::Sync, EIO),
+         "書き込みに失敗しました（" + eio + "）。もう一度保存するか、別の場所に保存してください。"},
+        {Failed(WaveWriteStep::SyncFolder, EIO),
+         "ファイルは書きましたが、ディスクに書き込めたかを確かめられませんでした（" + eio +
+             "）。ディスクを確かめて、もう一度保存してください。"},
+        {Failed(WaveWriteStep::KeepAttributes, EPERM, "/music/a.wav"),
+         "書き込みの権限がありません。書き込めるフォルダに保存してください。\nリンク先: /music/a.wav"},
     };
     for (const Row& row : rows) EXPECT_EQ(DescribeWaveWriteError(row.result), row.text) << row.result.error;
+}
+
+// Replacing and creating files for real in a temporary folder. Each row prepares the folder;
+// afterwards everything in it must be as before, except the one file that was to be written,
+// which holds the new bytes with the old file's permissions and group. So a lost old file, a
+// left-over temporary file, a link turned into a file or a changed mode all show.
+
+struct Entry {
+    char type = '?';      // f file, d folder, l link
+    std::string content;  // a file's bytes, a link's text
+    mode_t mode = 0;
+    gid_t group = 0;
+    bool operator==(const Entry&) const = default;
+};
+using Tree = std::map<std::string, Entry>;
+
+void PrintTo(const Entry& e, std::ostream* os) {
+    *os << e.type << " mode " << std::oct << e.mode << std::dec << " group " << e.group << " "
+        << (e.type == 'l' ? e.content : std::to_string(e.content.size()) + " bytes");
+}
+
+Tree Snapshot(const fs::path& folder) {
+    Tree tree;
+    for (const auto& item : fs::recursive_directory_iterator(folder)) {
+        struct stat st {};
+        EXPECT_EQ(::lstat(item.path().c_str(), &st), 0) << item.path();
+        Entry e{'?', {}, st.st_mode & 07777, st.st_gid};
+        if (S_ISLNK(st.st_mode)) {
+            e.type = 'l';
+            e.content = fs::read_symlink(item.path()).string();
+        } else if (S_ISDIR(st.st_mode)) {
+            e.type = 'd';
+        } else if (S_ISREG(st.st_mode)) {
+            e.type = 'f';
+            const auto bytes = ReadAll(item.path());
+            e.content.assign(bytes.begin(), bytes.end());
+        }
+        tree[item.path().lexically_relative(folder).string()] = e;
+    }
+    return tree;
+}
+
+const std::string kOld = "an older take, to be kept on any failure";
+
+void Put(const fs::path& file, mode_t mode = 0644) {
+    WriteAllBytes(file, std::vector<uint8_t>(kOld.begin(), kOld.end()));
+    ASSERT_EQ(::chmod(file.c_str(), mode), 0) << std::strerror(errno);
+}
+void Link(const fs::path& link, const std::string& to) {
+    fs::create_symlink(to, link);
+}
+
+// A group the file may be given that differs from the user's own; none for a user in one group.
+std::optional<gid_t> SecondGroup() {
+    if (::geteuid() == 0) return 4242;
+    std::vector<gid_t> groups(static_cast<std::size_t>(std::max(::getgroups(0, nullptr), 0)));
+    const int n = ::getgroups(static_cast<int>(groups.size()), groups.data());
+    for (int i = 0; i < n; ++i)
+        if (groups[static_cast<std::size_t>(i)] != ::getegid()) return groups[static_cast<std::size_t>(i)];
+    return std::nullopt;
+}
+
+// Why a case cannot be checked by this user, or nullptr.
+using SkipReason = const char* (*)();
+const char* AsRoot() {
+    return ::geteuid() == 0
+               ? "running as root, who may write whatever the permissions say; run the tests as a "
+                 "normal user to check this case"
+               : nullptr;
+}
+const char* InOneGroup() {
+    return SecondGroup() ? nullptr : "the user belongs to one group only, so no file can have another group";
+}
+
+struct ReplaceCase {
+    const char* id;
+    // Fills the folder and gives the name to save under, relative to it.
+    std::function<std::string(const fs::path&)> prepare;
+    bool asks;        // WaveNameExists: the window asks before writing
+    int injected;     // errno that every write() reports; 0: real writes
+    SkipReason skip;  // nullptr: every user can check it
+    WaveWriteStep step;
+    int error;
+    const char* written;  // the file that gets the new bytes on success
+    const char* link;     // where the name's links lead (folder-relative unless absolute)
+    std::string message;
+};
+
+void PrintTo(const ReplaceCase& c, std::ostream* os) {
+    *os << c.id;
+}
+
+const std::string kLongName(300, 'a');
+
+const ReplaceCase kReplaceCases[] = {
+    {"NewFile", [](const fs::path&) { return "tone.wav"; }, false, 0, nullptr, WaveWriteStep::None, 0,
+     "tone.wav", "", ""},
+    {"ModeIsKept",
+     [](const fs::path& d) {
+         Put(d / "tone.wav", 0600);
+         return "tone.wav";
+     },
+     true, 0, nullptr, WaveWriteStep::None, 0, "tone.wav", "", ""},
+    {"GroupIsKept",
+     [](const fs::path& d) {
+         Put(d / "tone.wav", 0664);
+         const gid_t group = SecondGroup().value_or(::getegid());
+         EXPECT_EQ(::chown((d / "tone.wav").c_str(), static_cast<uid_t>(-1), group), 0)
+             << std::strerror(errno);
+         return "tone.wav";
+     },
+     true, 0, InOneGroup, WaveWriteStep::None, 0, "tone.wav", "", ""},
+    {"LinkReplacesItsTargetAndStays",
+     [](const fs::path& d) {
+         fs::create_directory(d / "takes");
+         Put(d / "takes" / "t.wav", 0640);
+         Link(d / "link.wav", "takes/t.wav");
+         return "link.wav";
+     },
+     true, 0, nullptr, WaveWriteStep::None, 0, "takes/t.wav", "takes/t.wav", ""},
+    {"ChainOfLinks",
+     [](const fs::path& d) {
+         fs::create_directory(d / "takes");
+         Put(d / "takes" / "t.wav", 0600);
+         Link(d / "takes" / "last.wav", "t.wav");
+         Link(d / "first.wav", (d / "takes" / "last.wav").string());
+         return "first.wav";
+     },
+     true, 0, nullptr, WaveWriteStep::None, 0, "takes/t.wav", "takes/t.wav", ""},
+    {"DanglingLinkCreatesItsTarget",
+     [](const fs::path& d) {
+         fs::create_directory(d / "takes");
+         Link(d / "link.wav", "takes/new.wav");
+         return "link.wav";
+     },
+     true, 0, nullptr, WaveWriteStep::None, 0, "takes/new.wav", "takes/new.wav", ""},
+    {"DanglingLinkIntoAMissingFolder",
+     [](const fs::path& d) {
+         Link(d / "link.wav", "gone/new.wav");
+         return "link.wav";
+     },
+     true, 0, nullptr, WaveWriteStep::CreateTemp, ENOENT, nullptr, "gone/new.wav",
+     "リンク先のフォルダが見つかりません。リンクを直すか、別の名前で保存してください。"},
+    {"LinksInACircle",
+     [](const fs::path& d) {
+         Link(d / "a.wav", "b.wav");
+         Link(d / "b.wav", "a.wav");
+         return "a.wav";
+     },
+     true, 0, nullptr, WaveWriteStep::Resolve, ELOOP, nullptr, "",
+     "シンボリックリンクが多すぎるか、輪になっています。リンクを直すか、別の名前で保存してください。"},
+    {"FolderNotWritable",
+     [](const fs::path& d) {
+         fs::create_directory(d / "locked");
+         Put(d / "locked" / "tone.wav", 0666);
+         EXPECT_EQ(::chmod((d / "locked").c_str(), 0555), 0);
+         return "locked/tone.wav";
+     },
+     true, 0, AsRoot, WaveWriteStep::CreateTemp, EACCES, nullptr, "",
+     "このフォルダには書き込めないため、ファイルを安全に置き換えられません。ファイルは元のままです。"
+     "書き込めるフォルダに保存してください。"},
+    {"FileIsReadOnly",
+     [](const fs::path& d) {
+         Put(d / "tone.wav", 0444);
+         return "tone.wav";
+     },
+     true, 0, AsRoot, WaveWriteStep::Check, EACCES, nullptr, "",
+     "このファイルは書き込みが禁止されています。別の名前で保存してください。"},
+    {"NameTooLong", [](const fs::path&) { return kLongName + ".wav"; }, false, 0, nullptr,
+     WaveWriteStep::Resolve, ENAMETOOLONG, nullptr, "",
+     "ファイル名が長すぎます。短い名前を付けて保存し直してください。"},
+    {"NameIsAFolder",
+     [](const fs::path& d) {
+         fs::create_directory(d / "tone.wav");
+         Put(d / "tone.wav" / "inside.wav");
+         return "tone.wav";
+     },
+     true, 0, nullptr, WaveWriteStep::Rename, EISDIR, nullptr, "",
+     "同じ名前のフォルダがあります。別の名前で保存してください。"},
+    {"FolderInThePathIsAFile",
+     [](const fs::path& d) {
+         Put(d / "notes.txt");
+         return "notes.txt/tone.wav";
+     },
+     false, 0, nullptr, WaveWriteStep::Resolve, ENOTDIR, nullptr, "",
+     "保存先のパスの途中に、フォルダではなくファイルがあります。保存先のフォルダを選び直してください。"},
+    // Failures no test can cause for real, reported by write() while replacing a file.
+    {"ReadOnlyFileSystem",
+     [](const fs::path& d) {
+         Put(d / "tone.wav", 0600);
+         return "tone.wav";
+     },
+     true, EROFS, nullptr, WaveWriteStep::Write, EROFS, nullptr, "",
+     "読み取り専用の場所です。ホームフォルダなど、書き込める場所に保存してください。"},
+    {"QuotaExceeded",
+     [](const fs::path& d) {
+         Put(d / "tone.wav", 0600);
+         return "tone.wav";
+     },
+     true, EDQUOT, nullptr, WaveWriteStep::Write, EDQUOT, nullptr, "",
+     "ディスクの使用量が割り当ての上限に達しました。不要なファイルを消すか、管理者に相談してください。"},
+    {"DiskFullThroughALink",
+     [](const fs::path& d) {
+         fs::create_directory(d / "takes");
+         Put(d / "takes" / "t.wav", 0600);
+         Link(d / "link.wav", "takes/t.wav");
+         return "link.wav";
+     },
+     true, ENOSPC, nullptr, WaveWriteStep::Write, ENOSPC, nullptr, "takes/t.wav",
+     "ディスクの空きが足りません。不要なファイルを消すか、別のディスクに保存してください。"},
+    {"UnknownError",
+     [](const fs::path& d) {
+         Put(d / "tone.wav", 0600);
+         return "tone.wav";
+     },
+     true, EBADMSG, nullptr, WaveWriteStep::Write, EBADMSG, nullptr, "",
+     "書き込みに失敗しました（" + std::string(std::strerror(EBADMSG)) + "、エラー番号 " +
+         std::to_string(EBADMSG) + "）。もう一度保存するか、別の場所に保存してください。"},
+};
+
+class WaveReplace : public WaveWrite, public ::testing::WithParamInterface<ReplaceCase> {
+protected:
+    void SetUp() override {
+        WaveWrite::SetUp();
+        savedUmask = ::umask(022);
+    }
+    void TearDown() override {
+        ::umask(savedUmask);
+        // A folder made unwritable would keep remove_all from emptying it.
+        for (const auto& item : fs::recursive_directory_iterator(folder))
+            if (item.symlink_status().type() == fs::file_type::directory)
+                fs::permissions(item.path(), fs::perms::owner_all, fs::perm_options::add);
+        WaveWrite::TearDown();
+    }
+    mode_t savedUmask = 0;
+};
+
+TEST_P(WaveReplace, LosesNothingAndSaysWhy) {
+    const ReplaceCase& c = GetParam();
+    if (const char* reason = c.skip ? c.skip() : nullptr) GTEST_SKIP() << reason;
+    const fs::path name = folder / c.prepare(folder);
+    ASSERT_FALSE(::testing::Test::HasFailure());
+    EXPECT_EQ(WaveNameExists(name), c.asks);
+    const Tree before = Snapshot(folder);
+    if (c.injected != 0) {
+        options.write = [error = c.injected](int, const void*, size_t) -> ssize_t {
+            return errno = error, -1;
+        };
+    }
+
+    const WaveWriteResult r = WriteWaveFile(name, s, options);
+
+    EXPECT_EQ(r.step, c.step);
+    EXPECT_EQ(r.error, c.error);
+    const fs::path link = *c.link ? folder / c.link : fs::path();
+    EXPECT_EQ(r.linkTarget.lexically_normal(), link.lexically_normal());
+    EXPECT_EQ(DescribeWaveWriteError(r),
+              c.message + (r.ok() || link.empty() ? "" : "\nリンク先: " + r.linkTarget.string()));
+
+    Tree expected = before;
+    if (c.written) {
+        const auto it = before.find(c.written);
+        const fs::path parent = (folder / c.written).parent_path();
+        struct stat dir {};
+        ASSERT_EQ(::stat(parent.c_str(), &dir), 0);
+        // A new file: the umask's permissions and the group a new file gets in that folder.
+        Entry made{'f', {}, 0644, (dir.st_mode & S_ISGID) ? dir.st_gid : ::getegid()};
+        Entry& e = expected[c.written] = it != before.end() ? it->second : made;
+        const auto bytes = BuildWaveFile(s, kDay);
+        e.content.assign(bytes.begin(), bytes.end());
+    }
+    const Tree after = Snapshot(folder);
+    EXPECT_EQ(after, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WaveReplace, ::testing::ValuesIn(kReplaceCases),
+                         [](const ::testing::TestParamInfo<ReplaceCase>& info) {
+                             return std::string(info.param.id);
+                         });
+
+TEST_F(WaveWrite, FolderIsSyncedAfterTheRename) {
+    fs::create_directory(folder / "takes");
+    Put(folder / "takes" / "t.wav");
+    Link(target, "takes/t.wav");
+    struct Sync {
+        bool folder;
+        ino_t inode;
+        std::vector<uint8_t> fileThen;  // what the saved file held at that moment
+    };
+    std::vector<Sync> syncs;
+    options.fsync = [&](int fd) {
+        struct stat st {};
+        EXPECT_EQ(::fstat(fd, &st), 0);
+        syncs.push_back({S_ISDIR(st.st_mode), st.st_ino, ReadAll(folder / "takes" / "t.wav")});
+        return ::fsync(fd);
+    };
+
+    ASSERT_TRUE(WriteWaveFile(target, s, options).ok());
+
+    struct stat takes {};
+    ASSERT_EQ(::stat((folder / "takes").c_str(), &takes), 0);
+    ASSERT_EQ(syncs.size(), 2u);
+    EXPECT_FALSE(syncs[0].folder);  // the temporary file, before it takes the name
+    EXPECT_EQ(syncs[0].fileThen, std::vector<uint8_t>(kOld.begin(), kOld.end()));
+    EXPECT_TRUE(syncs[1].folder);  // the folder of the file the link leads to, once renamed
+    EXPECT_EQ(syncs[1].inode, takes.st_ino);
+    EXPECT_EQ(syncs[1].fileThen, BuildWaveFile(s, kDay));
 }
 
 }  // namespace
