@@ -170,6 +170,26 @@ private slots:
         QCOMPARE(Files(), QStringList{QStringLiteral("tone.wav")});
     }
 
+    // A link whose file is missing still names something: the question comes first, and "はい"
+    // creates the file where the link points.
+    void danglingLinkIsAskedAbout_data() {
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("No") << false;
+        QTest::newRow("Yes") << true;
+    }
+    void danglingLinkIsAskedAbout() {
+        QFETCH(bool, yes);
+        QVERIFY(QFile::link(In("my.dir/target.wav"), In("link.wav")));
+        *f->answerYes = yes;
+        Save(In("link.wav"));
+        QCOMPARE(f->dialogs->questions,
+                 QStringList{QStringLiteral("同じファイルがあります,上書きしてよいですか！")});
+        QVERIFY(f->dialogs->warnings.isEmpty());
+        QCOMPARE(QFileInfo(In("link.wav")).isSymLink(), true);
+        QCOMPARE(QFileInfo::exists(In("my.dir/target.wav")), yes);
+        if (yes) QCOMPARE(ReadAll(In("my.dir/target.wav")).mid(44, 88400), BufferABytes(w()->State()));
+    }
+
     void failuresAreShownAndLoseNothing() {
         Save(In("missing/tone.wav"));
         QCOMPARE(f->dialogs->warnings.size(), 1);
