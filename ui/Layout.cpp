@@ -114,7 +114,7 @@ const ControlSpec kLayout[] = {
      .accessibleName = "波形を４分の１に縮小", .description = "波形を約１１２ミリ秒分表示します", .key = "Ctrl + -（一段縮小）"},
     {.name = "Label10", .kind = K::Label, .parent = kClient, .geometry = {576, 144, 41, 32}, .caption = "1 x",
      .fontPixels = 13, .centred = true, .colours = C::BlackOnHighlightText,
-     .accessibleName = "表示倍率", .description = "波形表示のいまの倍率", .readsValue = true},
+     .accessibleName = "表示倍率", .description = "波形表示のいまの倍率", .readsValue = true, .widest = "1/4 x"},
 
     {.name = "Panel2", .kind = K::Panel, .parent = kClient, .geometry = {8, 184, 617, 369}, .colours = C::Teal,
      .accessibleName = "波形", .description = "波形表示の枠"},
@@ -241,10 +241,13 @@ void BuildLayout(QWidget* client, const std::function<void(QPainter&)>& paint) {
         Colour(w, c.colours);
         // Buttons and track bars take no part in tabbing.
         if (c.kind == K::Button || c.kind == K::TrackBar) w->setFocusPolicy(Qt::NoFocus);
-        // Scale marks size themselves to their text, so a wider fallback font does not clip "10".
-        if (c.kind == K::ScaleMark)
-            w->resize(std::max(c.geometry.width(), w->fontMetrics().horizontalAdvance(Text(c.caption)) + 1),
+        // Labels widen to their text where a fallback font is wider than the designer's, so
+        // "10" or "Hz" is never clipped; their place stays.
+        if (c.kind == K::Label || c.kind == K::ScaleMark) {
+            const QString text = Text(*c.widest ? c.widest : c.caption);
+            w->resize(std::max(c.geometry.width(), w->fontMetrics().horizontalAdvance(text) + 1),
                       c.geometry.height());
+        }
         if (c.tag != 0) w->setProperty("tag", c.tag);
         if (*c.accessibleName) w->setAccessibleName(Text(c.accessibleName));
         QString description = Text(c.description);

@@ -50,6 +50,7 @@ struct ControlSpec {
     const char* description = "";
     const char* key = "";     // the key that acts as a click, named in the tooltip and description
     bool readsValue = false;  // a screen reader reads what it shows as text and value
+    const char* widest = "";  // a label's widest caption, when it shows more than one
 };
 
 // Every control of the window in creation order, which is also the order they stack in.

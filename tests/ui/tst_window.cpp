@@ -1,4 +1,5 @@
 #include <QAction>
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QLabel>
 #include <QMenuBar>
@@ -65,6 +66,40 @@ private slots:
     }
     void cleanup() { w.reset(); }
 
+    // Under each Japanese font a desktop may substitute, no label clips its text: the digits,
+    // "Hz", the scale marks and every caption of the zoom box.
+    void labelsFitTheirText_data() {
+        QTest::addColumn<QString>("family");
+        for (const char* family : {"IPAPGothic", "VL PGothic", "Noto Sans CJK JP"})
+            QTest::newRow(family) << family;
+    }
+    void labelsFitTheirText() {
+        QFETCH(QString, family);
+        if (family == QLatin1String("Noto Sans CJK JP") && !QFontDatabase::families().contains(family))
+            QSKIP("Noto Sans CJK JP is not installed here");
+        QVERIFY2(QFontDatabase::families().contains(family), "scripts/deps installs it");
+        const QString designed = QStringLiteral("ＭＳ Ｐゴシック");
+        const QStringList before = QFont::substitutes(designed);
+        QFont::removeSubstitutions(designed);
+        QFont::insertSubstitution(designed, family);
+        TDualWaveGen win(
+            [](NotificationPoster post) { return std::make_unique<FakeAudioOutput>(std::move(post)); });
+        QCOMPARE(QFontInfo(Label(win, "Label5")->font()).family(), family);
+        for (QLabel* l : win.findChildren<QLabel*>()) {
+            QStringList texts{l->text()};
+            if (l->objectName() == QLatin1String("Label10"))
+                texts = {QStringLiteral("1/4 x"), QStringLiteral("1 x"), QStringLiteral("4 x")};
+            for (const QString& t : texts)
+                QVERIFY2(l->fontMetrics().horizontalAdvance(t) <= l->width(),
+                         qPrintable(QStringLiteral("%1 \"%2\": %3 > %4")
+                                        .arg(l->objectName(), t)
+                                        .arg(l->fontMetrics().horizontalAdvance(t))
+                                        .arg(l->width())));
+        }
+        QFont::removeSubstitutions(designed);
+        QFont::insertSubstitutions(designed, before);
+    }
+
     void startState() {
         QCOMPARE(Digits(), (QList<int>{0, 0, 4, 4, 0}));
         QCOMPARE(Label(*w, "Label10")->text(), QStringLiteral("1 x"));
@@ -129,7 +164,17 @@ private slots:
         QFETCH(QString, parent);
         auto* c = w->findChild<QWidget*>(name);
         QVERIFY(c);
-        QCOMPARE(c->geometry(), geometry);
+        if (auto* l = qobject_cast<QLabel*>(c)) {
+            // A label keeps its place and height and widens only as far as its widest text needs.
+            const QString widest =
+                l->objectName() == QLatin1String("Label10") ? QStringLiteral("1/4 x") : l->text();
+            QCOMPARE(l->pos(), geometry.topLeft());
+            QCOMPARE(l->height(), geometry.height());
+            QVERIFY(l->width() >= geometry.width());
+            QVERIFY(l->width() <= std::max(geometry.width(), l->fontMetrics().horizontalAdvance(widest) + 1));
+        } else {
+            QCOMPARE(c->geometry(), geometry);
+        }
         QCOMPARE(c->parentWidget()->objectName(), parent);
         if (qobject_cast<QPushButton*>(c) || qobject_cast<QSlider*>(c))
             QCOMPARE(c->focusPolicy(), Qt::NoFocus);
