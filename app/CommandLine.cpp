@@ -32,13 +32,15 @@ QString Refusal(const QString& problem) {
     return QStringLiteral("quarnel: ") + problem + QStringLiteral("\n使い方は「quarnel --help」で確かめてください。\n");
 }
 
+// "--name=value" and "-name" both name "name".
+QString BareName(const QString& argument) {
+    return argument.mid(argument.startsWith(QLatin1String("--")) ? 2 : 1).section(u'=', 0, 0);
+}
+
 // The argument as typed that names the option, without any "=value".
 QString Spelling(const QStringList& arguments, const QString& name) {
-    for (const QString& a : arguments.mid(1)) {
-        if (!a.startsWith(u'-')) continue;
-        const QString bare = a.mid(a.startsWith(QLatin1String("--")) ? 2 : 1).section(u'=', 0, 0);
-        if (bare == name) return a.section(u'=', 0, 0);
-    }
+    for (const QString& a : arguments.mid(1))
+        if (a.startsWith(u'-') && BareName(a) == name) return a.section(u'=', 0, 0);
     return QStringLiteral("-") + name;
 }
 
@@ -59,30 +61,24 @@ CommandLineOutcome ReadCommandLine(const QStringList& arguments, const QString& 
     }
     for (const char* name : kQtFlags) parser.addOption(QCommandLineOption(QLatin1String(name)));
 
-    CommandLineOutcome outcome;
-    outcome.run = false;
-    outcome.exitCode = 2;
+    auto refuse = [](const QString& problem) { return CommandLineOutcome{false, 2, {}, Refusal(problem)}; };
     if (!parser.parse(arguments)) {
         const QStringList unknown = parser.unknownOptionNames();
-        if (!unknown.isEmpty()) {
-            outcome.err = Refusal(QStringLiteral("知らないオプション「%1」です。").arg(Spelling(arguments, unknown.first())));
-            return outcome;
-        }
+        if (!unknown.isEmpty())
+            return refuse(QStringLiteral("不明なオプション「%1」です。").arg(Spelling(arguments, unknown.first())));
         // The parser's other complaints: a value missing after the last option, or one given
         // to an option that takes none.
         const QString last = arguments.size() > 1 ? arguments.last() : QString();
-        const QString lastName = last.mid(last.startsWith(QLatin1String("--")) ? 2 : 1);
-        if (last.startsWith(u'-') && valued.contains(lastName))
-            outcome.err = Refusal(QStringLiteral("オプション「%1」の後に値を書いてください。").arg(last));
-        else
-            outcome.err = Refusal(QStringLiteral("値をとらないオプションに値が付いています。"));
-        return outcome;
+        if (last.startsWith(u'-') && valued.contains(BareName(last)))
+            return refuse(QStringLiteral("オプション「%1」の後に値を書いてください。").arg(last));
+        for (const QString& a : arguments.mid(1))
+            if (a.startsWith(u'-') && a.contains(u'=') && !valued.contains(BareName(a)))
+                return refuse(QStringLiteral("オプション「%1」は値をとりません。").arg(a.section(u'=', 0, 0)));
+        return refuse(QStringLiteral("オプションを読めません。"));
     }
-    if (!parser.positionalArguments().isEmpty()) {
-        outcome.err = Refusal(QStringLiteral("引数「%1」は使えません（ファイルなどは受け付けません）。")
-                                  .arg(parser.positionalArguments().first()));
-        return outcome;
-    }
+    if (!parser.positionalArguments().isEmpty())
+        return refuse(QStringLiteral("余分な引数「%1」があります（quarnel はオプションのほかに引数をとりません）。")
+                          .arg(parser.positionalArguments().first()));
     if (parser.isSet(help)) return {false, 0, Help(), {}};
     if (parser.isSet(showVersion)) return {false, 0, QStringLiteral("quarnel ") + version + u'\n', {}};
     return {};
