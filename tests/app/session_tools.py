@@ -47,8 +47,8 @@ class Process(subprocess.Popen):
         self.name = name
         self.log_path = os.path.join(folder, name + ".log")
         with open(self.log_path, "wb") as log:
-            super().__init__(argv, env=env, stdin=subprocess.DEVNULL, stdout=kwargs.pop("stdout", log),
-                             stderr=kwargs.pop("stderr", log), start_new_session=True, **kwargs)
+            super().__init__(argv, env=env, stdin=subprocess.DEVNULL, stdout=log, stderr=log,
+                             start_new_session=True, **kwargs)
 
     def log(self):
         try:
