@@ -17,7 +17,14 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
   "Plays a pure sine tone at a chosen frequency and volume, draws its waveform,\nand saves it as a WAVE file.")
 # Library dependencies come from dpkg-shlibdeps; CPack merges them with the list below.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The captions are Japanese: without this font they render as boxes.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-ipafont-gothic")
+# The captions are Japanese: without this font they render as boxes. Qt's own dialog texts
+# come in Japanese from qt6-translations-l10n.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-ipafont-gothic, qt6-translations-l10n")
+# Qt's Wayland plugin: without it a Wayland session falls back to Xwayland, where there is one.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")
+# Debian's permissions whatever the umask of the build: 0755 folders, 0644 control files.
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+  OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
 include(CPack)

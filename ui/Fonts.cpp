@@ -1,14 +1,42 @@
 #include "ui/Fonts.h"
 
 #include <QFont>
-#include <QStringList>
+#include <QFontDatabase>
+#include <cstdio>
 
 namespace quarnel {
 
+QStringList JapaneseGothicFamilies() {
+    return {
+        QStringLiteral("IPAPGothic"),           // fonts-ipafont-gothic (Debian, Ubuntu)
+        QStringLiteral("IPAexGothic"),          // fonts-ipaexfont-gothic
+        QStringLiteral("Noto Sans CJK JP"),     // fonts-noto-cjk, google-noto-sans-cjk-fonts (Fedora)
+        QStringLiteral("Source Han Sans JP"),   // adobe-source-han-sans-jp-fonts (Fedora)
+        QStringLiteral("Source Han Sans"),      // the pan-CJK collection
+        QStringLiteral("VL PGothic"),           // fonts-vlgothic, vlgothic-p-fonts (Fedora)
+        QStringLiteral("VL Gothic"),
+        QStringLiteral("TakaoPGothic"),         // fonts-takao-gothic (Ubuntu)
+        QStringLiteral("TakaoGothic"),
+        QStringLiteral("IPAGothic"),
+        QStringLiteral("Droid Sans Fallback"),  // fonts-droid-fallback
+    };
+}
+
 void InstallFontFallbacks() {
-    QFont::insertSubstitutions(QStringLiteral("ＭＳ Ｐゴシック"),
-                               {QStringLiteral("IPAPGothic"), QStringLiteral("IPA Pゴシック"),
-                                QStringLiteral("Noto Sans CJK JP"), QStringLiteral("IPAGothic")});
+    QFont::insertSubstitutions(QStringLiteral("ＭＳ Ｐゴシック"), JapaneseGothicFamilies());
+}
+
+QString MissingJapaneseFontNote(const QStringList& installedFamilies) {
+    for (const QString& family : JapaneseGothicFamilies())
+        if (installedFamilies.contains(family, Qt::CaseInsensitive)) return {};
+    return QStringLiteral(
+        "quarnel: 日本語のフォントが見つからないため、文字が正しく表示されません。"
+        "fonts-ipafont-gothic をインストールしてください（例: sudo apt install fonts-ipafont-gothic）。");
+}
+
+void WarnWithoutJapaneseFont() {
+    const QString note = MissingJapaneseFontNote(QFontDatabase::families());
+    if (!note.isEmpty()) std::fprintf(stderr, "%s\n", note.toUtf8().constData());
 }
 
 }  // namespace quarnel

@@ -14,12 +14,31 @@ bin=$root/usr/bin/quarnel
 desktop=$share/applications/quarnel.desktop
 icon=$share/icons/hicolor/scalable/apps/quarnel.svg
 meta=$share/metainfo/invalid.quarnel.Quarnel.metainfo.xml
+man=$share/man/man1/quarnel.1.gz
 [ -x "$bin" ] || fail "missing executable $bin"
-for f in "$desktop" "$icon" "$meta"; do [ -f "$f" ] || fail "missing $f"; done
+for f in "$desktop" "$icon" "$meta" "$man" "$share/doc/quarnel/copyright" "$share/doc/quarnel/changelog.gz"; do
+  [ -f "$f" ] || fail "missing $f"
+done
+for size in 16 22 24 32 48 64 128 256; do
+  png=$share/icons/hicolor/${size}x$size/apps/quarnel.png
+  file "$png" | grep -q "PNG image data, $size x $size," || fail "$png is not a $size-pixel PNG"
+done
 
-# Warnings count as failures; the hint about several main categories is by design.
-out=$(desktop-file-validate --no-hints "$desktop" 2>&1) || fail "desktop-file-validate: $out"
+# Warnings and hints count as failures.
+out=$(desktop-file-validate "$desktop" 2>&1) || fail "desktop-file-validate: $out"
 [ -z "$out" ] || fail "desktop-file-validate: $out"
+grep -q '^Categories=.*Education;' "$desktop" || fail "the entry is not under Education"
+
+# The manual page: UTF-8 (preconv, -k) for a terminal (the utf8 device; PostScript fonts have
+# no Japanese glyphs), as man itself formats it. Not a single warning.
+out=$(zcat "$man" | groff -k -ww -z -man -Tutf8 2>&1) || fail "groff: $out"
+[ -z "$out" ] || fail "groff warns: $out"
+out=$(LC_ALL=C.UTF-8 man --warnings -E UTF-8 -l -Tutf8 -Z "$man" 2>&1 >/dev/null) || fail "man: $out"
+[ -z "$out" ] || fail "man warns: $out"
+page=$(LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$man" 2>/dev/null)
+for text in "quarnel - sine-wave tone generator" "２秒間発信" "--version" "EXIT STATUS"; do
+  grep -qF -- "$text" <<<"$page" || fail "the rendered manual page lacks \"$text\""
+done
 
 # The entry must launch the installed program and name the installed icon.
 grep -qx 'Exec=quarnel' "$desktop" || fail "Exec is not the installed program"
