@@ -31,7 +31,7 @@ public:
 
     void* interface_cast(QAccessible::InterfaceType t) override {
         if (t == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
-        if (t == QAccessible::ValueInterface && Number(Shown()).isValid())
+        if (t == QAccessible::ValueInterface && widget()->property("valueMaximum").isValid())
             return static_cast<QAccessibleValueInterface*>(this);
         return QAccessibleWidget::interface_cast(t);
     }
@@ -80,7 +80,7 @@ void Announce(QWidget* w, const QString& old, const QString& now) {
     QAccessibleTextUpdateEvent text(w, 0, old, now);
     QAccessible::updateAccessibility(&text);
     const QVariant n = Number(now);
-    if (n.isValid()) {
+    if (n.isValid() && w->property("valueMaximum").isValid()) {
         QAccessibleValueChangeEvent value(w, n);
         QAccessible::updateAccessibility(&value);
     }
@@ -102,6 +102,8 @@ void ShowValue(QWidget* w, const QString& text) {
     Announce(w, old, text);
 }
 
-void AnnounceValue(QWidget* w, const QString& old) { Announce(w, old, ValueText(w)); }
+void AnnounceValue(QWidget* w, const QString& old) {
+    Announce(w, old, ValueText(w));
+}
 
 }  // namespace quarnel

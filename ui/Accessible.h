@@ -7,9 +7,9 @@ class QWidget;
 namespace quarnel {
 
 // Lets a screen reader read what a display control shows (a digit, the frequency, the zoom) as its
-// text and, where it is a number, as its value. Controls opt in with the property "readsValue";
-// their shown text is the property "valueText", or a label's own text. Install before the
-// window is built.
+// text and, where it has a range (the properties "valueMinimum" and "valueMaximum"), as its
+// value. Controls opt in with the property "readsValue"; their shown text is the property
+// "valueText", or a label's own text. Install before the window is built.
 void InstallAccessibleValues();
 
 // Sets what `w` shows for a screen reader and announces the change.

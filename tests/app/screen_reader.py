@@ -1,0 +1,62 @@
+#!/usr/bin/env python3
+"""The real program as a screen reader sees it, under a private Xvfb display with private D-Bus
+and AT-SPI buses: the tree names the controls, a digit and the frequency group read their value,
+"+" pressed through the Action interface changes both and is announced, and "２秒間発信"
+pressed through AT-SPI starts a play that sounds.
+
+Usage: screen_reader.py <quarnel executable>
+"""
+import sys
+
+from atspi_session import AtspiBus
+from session_tools import Session, TestFailure, sounding, wait_for
+
+
+def main():
+    exe = sys.argv[1]
+    with Session() as s:
+        display = s.xvfb()
+        pulse = s.pulse()
+        bus = AtspiBus(s, display)
+        app = s.start("quarnel", [exe], s.env(display, pulse, bus))
+        root = bus.application(app)
+
+        def find(name, role):
+            return bus.find(root, name=name, role=role, watch=[app])
+
+        thousands = find("千の位", "label")
+        group = find("周波数", "panel")
+        zoom = find("表示倍率", "label")
+        up = find("千の位を上げる", "push button")
+        play = find("２秒間発信", "push button")
+        for acc, text, value in ((thousands, "0", 0), (group, "440 Hz", 440), (zoom, "1 x", None)):
+            got = (bus.text(acc), bus.value(acc))
+            want = (text, None if value is None else float(value))
+            assert got == want, "%s reads %r, not %r" % (acc.get_name(), got, want)
+        assert "キー: W" in up.get_description(), up.get_description()
+        print("tree read: 千の位 0, 周波数 440 Hz, 表示倍率 1 x")
+
+        events = bus.record("object:property-change:accessible-value", "object:text-changed")
+        bus.press(up)
+        wait_for("千の位 to read 1", lambda: bus.text(thousands) == "1", 5, [app])
+        assert bus.value(thousands) == 1.0, bus.value(thousands)
+        assert bus.text(group) == "1440 Hz" and bus.value(group) == 1440.0, (bus.text(group), bus.value(group))
+        events.wait("the new digit announced", lambda t, name, *_: name == "千の位", 5, [app])
+        events.wait("the new frequency announced", lambda t, name, *_: name == "周波数", 5, [app])
+        print("after 千の位を上げる: 千の位 1, 周波数 1440 Hz, both announced")
+
+        pulse.start_recording()
+        bus.press(play)
+        wait_for("the play to start (the button greyed)", lambda: not bus.has_state(play, "enabled"), 3, [app])
+        wait_for("the play to end (the button enabled again)", lambda: bus.has_state(play, "enabled"), 5, [app])
+        ended = pulse.recorded_seconds()
+        wait_for("half a second more of the recording", lambda: pulse.recorded_seconds() > ended + 0.5, 5)
+        seconds, hertz = sounding(pulse.stop_recording())
+        print("play pressed through AT-SPI sounded %.3f s at %.1f Hz" % (seconds, hertz))
+        if seconds < 1.5:
+            raise TestFailure("the play sounded only %.3f s" % seconds)
+        assert app.poll() is None, "quarnel exited with %s" % app.returncode
+
+
+if __name__ == "__main__":
+    main()
