@@ -81,7 +81,8 @@ public:
     bool Report() const {
         uint64_t total = 0;
         for (const auto& [section, c] : counts_) {
-            std::printf("%s: %llu of %llu differ\n", section.c_str(), static_cast<unsigned long long>(c.differing),
+            std::printf("%s: %llu of %llu differ\n", section.c_str(),
+                        static_cast<unsigned long long>(c.differing),
                         static_cast<unsigned long long>(c.items));
             total += c.differing;
         }
@@ -104,7 +105,8 @@ private:
 bool Dump(const Options& o, Sink& sink) {
     GeneratorState s;
     InitGeneratorState(s);
-    if (!sink.Put("table", s.sineTable.data(), s.sineTable.size() * sizeof(double), sizeof(double))) return false;
+    if (!sink.Put("table", s.sineTable.data(), s.sineTable.size() * sizeof(double), sizeof(double)))
+        return false;
 
     // Every int16 value on one row, read one sample per column.
     SampleBuffer ramp(65536);
