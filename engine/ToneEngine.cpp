@@ -1,6 +1,7 @@
 #include "engine/GeneratorState.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <numbers>
 
@@ -17,14 +18,29 @@ void PutLe32(uint8_t* p, uint32_t v) {
     for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>((v >> (8 * i)) & 0xFF);
 }
 
+// A result as the x87's 80-bit extended type holds it: rounded to a 64-bit significand. Where
+// long double is wider (IEEE quad on arm64) this rounds it down to that, so that the table comes
+// out bit for bit as on x86-64; 33 of its entries differ by one unit in the last place otherwise.
+long double Extended(long double x) {
+#if LDBL_MANT_DIG > 64
+    if (x == 0) return x;
+    int exponent = 0;
+    const long double fraction = std::frexp(x, &exponent);
+    return std::ldexp(std::nearbyint(std::ldexp(fraction, 64)), exponent - 64);
+#else
+    return x;
+#endif
+}
+
 SineTable MakeSineTable(int32_t size) {
     // The step is formed in extended precision and then rounded to a double, as the
     // samples' reference values were computed that way.
-    const double delta = static_cast<double>(2.0L * std::numbers::pi_v<long double> / size);
+    const long double pi = Extended(std::numbers::pi_v<long double>);
+    const double delta = static_cast<double>(Extended(2.0L * pi / size));
     SineTable table(static_cast<std::size_t>(size));
     for (int32_t i = 0; i < size; ++i) {
-        table[static_cast<std::size_t>(i)] =
-            static_cast<double>(std::sin(static_cast<long double>(i) * static_cast<long double>(delta)));
+        const long double angle = Extended(static_cast<long double>(i) * static_cast<long double>(delta));
+        table[static_cast<std::size_t>(i)] = static_cast<double>(Extended(std::sin(angle)));
     }
     return table;
 }

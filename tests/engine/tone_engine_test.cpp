@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "engine/GeneratorState.h"
 
@@ -45,6 +46,16 @@ TEST_F(ToneEngine, SineTableHoldsOnePeriod) {
     EXPECT_DOUBLE_EQ(s.sineTable[3600], 1.0);
     EXPECT_NEAR(s.sineTable[7200], 0.0, 1e-15);
     EXPECT_DOUBLE_EQ(s.sineTable[10800], -1.0);
+}
+
+// Entries that a wider long double (IEEE quad on arm64) gets one unit off unless both the angle
+// and the sine are rounded as the 80-bit type rounds them; 8660 goes wrong if only the angle is.
+TEST_F(ToneEngine, SineTableEntriesAreTheExtendedPrecisionOnes) {
+    const std::pair<std::size_t, double> rows[] = {
+        {4118, 0x1.f2fa509887ad0p-1},  {6047, 0x1.edb50e86819d9p-2},  {6814, 0x1.574df09182bd2p-3},
+        {7147, 0x1.7adb344326e88p-6},  {7199, 0x1.c9870f47e4895p-12}, {7201, -0x1.c9870f47e4c2fp-12},
+        {7331, -0x1.d3fef706f664ap-5}, {8660, -0x1.308c9cc00672ap-1}};
+    for (const auto& [i, value] : rows) EXPECT_EQ(s.sineTable[i], value) << "entry " << i;
 }
 
 TEST_F(ToneEngine, FirstLeftAndRightSamplesAtTheDefaults) {
