@@ -112,7 +112,7 @@ bool Dump(const Options& o, Sink& sink) {
     SampleBuffer ramp(65536);
     std::iota(ramp.begin(), ramp.end(), static_cast<int16_t>(-32768));
     TracePoints main, shadow;
-    ComputeTrace(ramp, static_cast<int32_t>(ramp.size()), kViewHeight, 3, main, shadow);
+    ComputeTrace(ramp, static_cast<int32_t>(ramp.size()), kViewHeight, ZoomMode::Fourfold, main, shadow);
     std::vector<int32_t> ys;
     for (const TracePoint& p : main) ys.push_back(p.y);
     if (!sink.Put("trace", ys.data(), ys.size() * sizeof(int32_t), sizeof(int32_t))) return false;
