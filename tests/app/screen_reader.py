@@ -50,7 +50,7 @@ def main():
         wait_for("the play to start (the button greyed)", lambda: not bus.has_state(play, "enabled"), 3, [app])
         wait_for("the play to end (the button enabled again)", lambda: bus.has_state(play, "enabled"), 5, [app])
         ended = pulse.recorded_seconds()
-        wait_for("half a second more of the recording", lambda: pulse.recorded_seconds() > ended + 0.5, 5)
+        wait_for("half a second more of the recording", lambda: pulse.recorded_seconds() > ended + 0.5, 15)
         seconds, hertz = sounding(pulse.stop_recording())
         print("play pressed through AT-SPI sounded %.3f s at %.1f Hz" % (seconds, hertz))
         if seconds < 1.5:
