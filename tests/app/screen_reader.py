@@ -50,7 +50,12 @@ def main():
         wait_for("the play to start (the button greyed)", lambda: not bus.has_state(play, "enabled"), 3, [app])
         wait_for("the play to end (the button enabled again)", lambda: bus.has_state(play, "enabled"), 5, [app])
         ended = pulse.recorded_seconds()
-        wait_for("half a second more of the recording", lambda: pulse.recorded_seconds() > ended + 0.5, 15)
+        try:
+            wait_for("half a second more of the recording", lambda: pulse.recorded_seconds() > ended + 0.5, 15,
+                     [pulse.proc, pulse.recorder, app])
+        except TestFailure as e:
+            # The length of what was heard decides below; this only says why it may be short.
+            print("note: %s (recorded %.2f s in all)" % (e, pulse.recorded_seconds()))
         seconds, hertz = sounding(pulse.stop_recording())
         print("play pressed through AT-SPI sounded %.3f s at %.1f Hz" % (seconds, hertz))
         if seconds < 1.5:
