@@ -10,7 +10,9 @@
 namespace quarnel {
 
 int RunApplication(int& argc, char** argv, const std::function<void(TDualWaveGen&)>& onShown) {
+    std::jthread fontConfiguration = PreloadFontConfiguration();
     QApplication app(argc, argv);
+    fontConfiguration.join();
     QApplication::setApplicationName(QStringLiteral("quarnel"));
     QApplication::setApplicationDisplayName(QStringLiteral("Quarnel"));
     QApplication::setDesktopFileName(QStringLiteral("quarnel"));
