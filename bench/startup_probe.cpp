@@ -5,13 +5,11 @@
 //   startup_probe stream N      a timed play of N seconds (1..11) to the default sink, with the
 //                               CPU time and resident memory of the process while it streams
 #include <QCoreApplication>
-#include <QEvent>
 #include <QPushButton>
 #include <QSlider>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
 #include <unistd.h>
 #include <fstream>
@@ -19,16 +17,14 @@
 #include <sstream>
 #include <string>
 
+#include "FirstPaint.h"
 #include "ui/App.h"
 #include "ui/WGenForm.h"
 
 namespace {
 
-double Now() {
-    timespec ts{};
-    clock_gettime(CLOCK_REALTIME, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
+using quarnel::bench::Now;
+using quarnel::bench::StatusKiB;
 
 double CpuSeconds() {
     timespec ts{};
@@ -51,44 +47,12 @@ double ProcCpuSeconds() {
     return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-long StatusKiB(const char* field) {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    const std::size_t n = std::strlen(field);
-    while (std::getline(in, line))
-        if (line.compare(0, n, field) == 0) return std::strtol(line.c_str() + n + 1, nullptr, 10);
-    return -1;
-}
-
-class FirstPaint : public QObject {
-public:
-    explicit FirstPaint(double t0) : t0_(t0) {}
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint && !seen_) {
-            seen_ = true;
-            // After this paint has been handled.
-            QTimer::singleShot(0, [this] { std::printf("first_paint_s %.4f\n", Now() - t0_); });
-            QTimer::singleShot(1000, [] {
-                std::printf("rss_after_start_kib %ld\n", StatusKiB("VmRSS:"));
-                QCoreApplication::quit();
-            });
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    double t0_;
-    bool seen_ = false;
-};
-
 }  // namespace
 
 int main(int argc, char* argv[]) {
     const std::string mode = argc > 1 ? argv[1] : "first-paint";
     if (mode == "first-paint") {
-        const char* t0 = std::getenv("QUARNEL_PROBE_T0");
-        const double start = t0 ? std::strtod(t0, nullptr) * 1e-9 : Now();
-        FirstPaint probe(start);
+        quarnel::bench::FirstPaint probe(quarnel::bench::ProbeStart());
         return quarnel::RunApplication(argc, argv, [&probe](quarnel::TDualWaveGen& w) {
             w.findChild<QWidget*>(QStringLiteral("PaintBox1"))->installEventFilter(&probe);
         });

@@ -28,7 +28,9 @@ QIcon WindowIcon() {
 }  // namespace
 
 int RunApplication(int& argc, char** argv, const std::function<void(TDualWaveGen&)>& onShown) {
+    std::jthread fontConfiguration = PreloadFontConfiguration();
     QApplication app(argc, argv);
+    fontConfiguration.join();
     QApplication::setApplicationName(QStringLiteral("quarnel"));
     QApplication::setApplicationDisplayName(QStringLiteral("Quarnel"));
     // Wayland compositors find the name and icon of the window through quarnel.desktop.

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <thread>
 
 namespace quarnel {
 
@@ -18,5 +19,8 @@ QString MissingJapaneseFontNote(const QStringList& installedFamilies);
 
 // Prints that line on stderr when it applies. Needs the application (reads the font database).
 void WarnWithoutJapaneseFont();
+// Reads the font configuration (several milliseconds of files) on a thread of its own, so it
+// overlaps the application's connection to the display. Join it before the first font is used.
+[[nodiscard]] std::jthread PreloadFontConfiguration();
 
 }  // namespace quarnel

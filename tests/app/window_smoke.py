@@ -4,7 +4,7 @@
 Usage: window_smoke.py <quarnel executable>
 """
 import os
-import random
+import select
 import subprocess
 import sys
 import tempfile
@@ -32,24 +32,48 @@ def read_ppm(data):
     return width, height, data[pos + 1:]
 
 
+def start_xvfb(screen, log):
+    """Starts Xvfb on a display number it picks itself; returns the process and ":N".
+
+    Xvfb writes the number to -displayfd once it accepts connections."""
+    read_end, write_end = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", screen, "-br",
+                             "-nolisten", "tcp"], pass_fds=(write_end,), stdout=log, stderr=log)
+    os.close(write_end)
+    text = b""
+    deadline = time.monotonic() + 10
+    try:
+        while not text.endswith(b"\n"):
+            left = deadline - time.monotonic()
+            if left <= 0 or not select.select([read_end], [], [], left)[0]:
+                xvfb.kill()
+                xvfb.wait()
+                raise AssertionError("Xvfb reported no display number on -displayfd within 10 s")
+            chunk = os.read(read_end, 32)
+            if not chunk:  # it exited
+                xvfb.wait()
+                log.seek(0)
+                raise AssertionError("Xvfb exited with %s before it reported a display number:\n%s"
+                                     % (xvfb.returncode, log.read().decode(errors="replace")[-2000:]))
+            text += chunk
+    finally:
+        os.close(read_end)
+    return xvfb, ":" + text.decode().strip()
+
+
 def main():
     exe = sys.argv[1]
-    display = ":%d" % random.randint(200, 400)
-    xvfb = subprocess.Popen(["Xvfb", display, "-screen", "0", "800x700x24", "-br", "-nolisten", "tcp"],
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    xvfb, display = start_xvfb("800x700x24", tempfile.TemporaryFile())
     app = None
+    runtime = tempfile.TemporaryDirectory(prefix="quarnel-xdg-")
     try:
-        env = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb",
-                   XDG_RUNTIME_DIR=tempfile.mkdtemp(prefix="quarnel-xdg-"),
+        env = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb", XDG_RUNTIME_DIR=runtime.name,
                    PULSE_SERVER="unix:/nonexistent/quarnel-test")  # no sound is played here
-        for _ in range(100):
-            if subprocess.run(["xwd", "-root", "-silent"], env=env, stdout=subprocess.DEVNULL,
-                              stderr=subprocess.DEVNULL).returncode == 0:
-                break
-            time.sleep(0.05)
         app = subprocess.Popen([exe], env=env)
         shot = None
-        for _ in range(60):  # up to six seconds for the first window
+        seen = "nothing"
+        deadline = time.monotonic() + 6
+        while not shot and time.monotonic() < deadline:
             time.sleep(0.1)
             assert app.poll() is None, "quarnel exited with %s" % app.returncode
             xwd = subprocess.run(["xwd", "-root", "-silent"], env=env, capture_output=True).stdout
@@ -58,10 +82,10 @@ def main():
             cropped = subprocess.run(["pnmcrop", "-black"], input=ppm, capture_output=True).stdout
             if cropped:
                 w, h, rgb = read_ppm(cropped)
+                seen = "%dx%d" % (w, h)
                 if w == 633 and h > 561:
                     shot = (w, h, rgb)
-                    break
-        assert shot, "no 633-pixel-wide window appeared"
+        assert shot, "no window 633 pixels wide and over 561 high on %s within 6 s (last seen: %s)" % (display, seen)
         w, h, rgb = shot
         menu = h - 561
 
@@ -85,6 +109,7 @@ def main():
             app.wait(5)
         xvfb.terminate()
         xvfb.wait(5)
+        runtime.cleanup()
 
 
 if __name__ == "__main__":

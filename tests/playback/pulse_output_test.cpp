@@ -6,7 +6,6 @@
 #include <optional>
 #include <ostream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "engine/GeneratorState.h"
@@ -113,7 +112,8 @@ TEST_F(PulseOutputTest, PlaysQueuedBuffersBitExactAndInOrder) {
         ASSERT_EQ(Next(), Note(DeviceEvent::Done, h, &buffer.header)) << "return " << returned;
         if (returned + 2 < kChunks) queue(buffer, returned + 2);
     }
-    std::this_thread::sleep_for(1s);  // the last buffer is handed over, not yet played
+    // The last buffer is only handed over; it has been played once silence follows it.
+    EXPECT_TRUE(server.WaitForSoundToEnd()) << server.Log();
 
     std::string clients;
     EXPECT_EQ(server.Pactl({"list", "clients"}, &clients), 0);
@@ -200,7 +200,10 @@ TEST_P(PulseOutputLossTest, PostsOneLostAndStillResetsAndCloses) {
     b.Fill(1);
     output.Write(h, &a.header);
     output.Write(h, &b.header);
-    std::this_thread::sleep_for(300ms);  // playing, with the first buffer far from done
+    // Playing, with the first buffer far from done.
+    ASSERT_TRUE(support::WaitUntil(kPatience, [&] { return server.SinkState() == "RUNNING"; }))
+        << "the sink did not start playing the stream within 10 s; its state: \"" << server.SinkState() << "\"\n"
+        << server.Log();
 
     GetParam().cause(server);
     EXPECT_EQ(Next(), Note(DeviceEvent::Lost, h)) << server.Log();

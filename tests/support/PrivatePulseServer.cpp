@@ -1,5 +1,6 @@
 #include "tests/support/PrivatePulseServer.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,7 +12,6 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 namespace quarnel::support {
 
@@ -36,14 +36,10 @@ std::string MakeFolder() {
     return path;
 }
 
-template <typename Pred>
-bool WaitFor(std::chrono::milliseconds timeout, Pred done) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-        if (done()) return true;
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(20ms);
-    }
+std::string Ms(std::chrono::milliseconds t) { return std::to_string(t.count()) + " ms"; }
+
+std::string ExitText(std::optional<int> status) {
+    return status ? "exited with status " + std::to_string(*status) : "is still running";
 }
 
 }  // namespace
@@ -85,7 +81,7 @@ std::vector<std::string> PrivatePulseServer::ClientEnvironment() const {
 }
 
 bool PrivatePulseServer::Start(std::chrono::milliseconds timeout) {
-    if (dir_.empty()) return false;
+    if (dir_.empty()) return Fail("could not make a temporary folder for the server");
     if (server_.Running()) return true;
     fs::remove(socket_);  // left behind by a killed server
 
@@ -113,14 +109,16 @@ bool PrivatePulseServer::Start(std::chrono::milliseconds timeout) {
         "WAYLAND_DISPLAY",
         "PULSE_SERVER",
     };
-    if (!server_.Start(argv, env, dir_ + "/server.log")) return false;
+    if (!server_.Start(argv, env, dir_ + "/server.log")) return Fail("could not start pulseaudio: is it installed?");
 
-    const bool answered = WaitFor(timeout, [&] { return !server_.Running() || Pactl({"info"}) == 0; });
-    if (!answered || !server_.Running()) {
+    const bool answered = WaitUntil(timeout, [&] { return !server_.Running() || Pactl({"info"}) == 0; });
+    if (!server_.Running()) return Fail("pulseaudio " + ExitText(server_.Wait(0ms)) + " before it answered");
+    if (!answered) {
         server_.Stop(SIGKILL, 1s);
-        return false;
+        return Fail("pulseaudio did not answer `pactl info` on " + socket_ + " within " + Ms(timeout));
     }
-    return Pactl({"set-default-sink", sinkName_}) == 0;
+    if (Pactl({"set-default-sink", sinkName_}) != 0) return Fail("pactl set-default-sink " + sinkName_ + " failed");
+    return true;
 }
 
 void PrivatePulseServer::Kill() { server_.Stop(SIGKILL, 5s); }
@@ -129,8 +127,13 @@ void PrivatePulseServer::Pause() { server_.Signal(SIGSTOP); }
 void PrivatePulseServer::Resume() { server_.Signal(SIGCONT); }
 bool PrivatePulseServer::Running() { return server_.Running(); }
 
+bool PrivatePulseServer::Fail(std::string what) {
+    failure_ += "PrivatePulseServer: " + what + "\n";
+    return false;
+}
+
 std::string PrivatePulseServer::Log() const {
-    return ReadFile(dir_ + "/server.log") + ReadFile(dir_ + "/recorder.log");
+    return failure_ + ReadFile(dir_ + "/server.log") + ReadFile(dir_ + "/recorder.log");
 }
 
 int PrivatePulseServer::Pactl(const std::vector<std::string>& args, std::string* output) {
@@ -139,35 +142,84 @@ int PrivatePulseServer::Pactl(const std::vector<std::string>& args, std::string*
     return RunProgram(argv, ClientEnvironment(), 10s, output);
 }
 
-bool PrivatePulseServer::StartRecorder(std::chrono::milliseconds settle) {
+std::string PrivatePulseServer::SinkState() {
+    std::string sinks;
+    if (Pactl({"list", "short", "sinks"}, &sinks) != 0) return {};
+    std::istringstream lines(sinks);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("\t" + sinkName_ + "\t") != std::string::npos) return line.substr(line.rfind('\t') + 1);
+    }
+    return {};
+}
+
+bool PrivatePulseServer::StartRecorder(std::chrono::milliseconds timeout) {
     if (recorder_.Running()) return true;
-    fs::remove(dir_ + "/recording.raw");
+    const std::string path = dir_ + "/recording.raw";
+    fs::remove(path);
     const std::vector<std::string> argv = {
         "parecord", "--raw", "--format=s16le", "--rate=44100", "--channels=2", "--latency-msec=20",
-        "-d", sinkName_ + ".monitor", dir_ + "/recording.raw",
+        "-d", sinkName_ + ".monitor", path,
     };
-    if (!recorder_.Start(argv, ClientEnvironment(), dir_ + "/recorder.log")) return false;
-    const bool attached = WaitFor(10s, [&] {
-        std::string outputs;
-        return !recorder_.Running() ||
-               (Pactl({"list", "short", "source-outputs"}, &outputs) == 0 && !outputs.empty());
+    if (!recorder_.Start(argv, ClientEnvironment(), dir_ + "/recorder.log")) {
+        return Fail("could not start parecord: is it installed?");
+    }
+    const bool heard = WaitUntil(timeout, [&] {
+        std::error_code noFileYet;
+        const auto size = fs::file_size(path, noFileYet);
+        return !recorder_.Running() || (!noFileYet && size > 0);
     });
-    if (!attached || !recorder_.Running()) return false;
-    std::this_thread::sleep_for(settle);
+    if (!recorder_.Running()) return Fail("parecord " + ExitText(recorder_.Wait(0ms)) + " before it recorded anything");
+    if (!heard) {
+        std::string outputs;
+        Pactl({"list", "short", "source-outputs"}, &outputs);
+        return Fail("no data reached parecord from " + sinkName_ + ".monitor within " + Ms(timeout) +
+                    "; the server's source outputs: [" + outputs + "]");
+    }
     return true;
+}
+
+std::vector<int16_t> PrivatePulseServer::Recording() const {
+    static_assert(std::endian::native == std::endian::little, "the recording is s16le");
+    std::string bytes = ReadFile(dir_ + "/recording.raw");
+    bytes.resize(bytes.size() - bytes.size() % 4);  // parecord may be halfway through a frame
+    std::vector<int16_t> samples(bytes.size() / sizeof(int16_t));
+    if (!samples.empty()) std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(int16_t));
+    return samples;
+}
+
+bool PrivatePulseServer::WaitForSoundToEnd(std::chrono::milliseconds silence, std::chrono::milliseconds timeout) {
+    const std::size_t silentSamples = static_cast<std::size_t>(silence.count()) * 2 * 44100 / 1000;
+    const int fd = open((dir_ + "/recording.raw").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return Fail("WaitForSoundToEnd: nothing is being recorded");
+    // Reads on from where the last look ended, so a long recording costs no more per look.
+    off_t offset = 0;
+    std::size_t total = 0;      // samples read
+    std::size_t soundEnd = 0;   // samples up to the last one that was not silent
+    std::vector<int16_t> block(8192);
+    const bool ended = WaitUntil(timeout, [&] {
+        for (;;) {
+            const ssize_t n = pread(fd, block.data(), block.size() * sizeof(int16_t), offset);
+            if (n < 4) break;
+            const std::size_t count = static_cast<std::size_t>(n - n % 4) / sizeof(int16_t);
+            offset += static_cast<off_t>(count * sizeof(int16_t));
+            for (std::size_t i = 0; i < count; ++i) {
+                ++total;
+                if (block[i] != 0) soundEnd = total;
+            }
+        }
+        return soundEnd > 0 && total - soundEnd >= silentSamples;
+    });
+    close(fd);
+    if (ended) return true;
+    const auto seconds = [](std::size_t samples) { return std::to_string(static_cast<double>(samples) / 2 / 44100) + " s"; };
+    return Fail("WaitForSoundToEnd: no " + Ms(silence) + " of silence after the sound within " + Ms(timeout) +
+                ": recorded " + seconds(total) + (soundEnd ? ", sound until " + seconds(soundEnd) : ", all silent") +
+                (recorder_.Running() ? "" : "; the recorder has stopped"));
 }
 
 std::vector<int16_t> PrivatePulseServer::StopRecorder() {
     recorder_.Stop(SIGTERM, 3s);
-    return Recorded();
-}
-
-std::vector<int16_t> PrivatePulseServer::Recorded() const {
-    static_assert(std::endian::native == std::endian::little, "the recording is s16le");
-    const std::string bytes = ReadFile(dir_ + "/recording.raw");
-    std::vector<int16_t> samples(bytes.size() / sizeof(int16_t));
-    if (!samples.empty()) std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(int16_t));
-    return samples;
+    return Recording();
 }
 
 std::optional<std::size_t> FindSamples(std::span<const int16_t> recording,

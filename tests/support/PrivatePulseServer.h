@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/ChildProcess.h"
@@ -28,7 +29,8 @@ public:
     PrivatePulseServer(const PrivatePulseServer&) = delete;
     PrivatePulseServer& operator=(const PrivatePulseServer&) = delete;
 
-    // Starts the server (again, after Kill or Stop) and waits until it answers. On false see Log().
+    // Starts the server (again, after Kill or Stop) and waits until it answers. On false
+    // Log() says what failed.
     bool Start(std::chrono::milliseconds timeout = std::chrono::seconds(10));
     // SIGKILL: the clients see their connection drop.
     void Kill();
@@ -41,31 +43,55 @@ public:
 
     const std::string& Address() const { return address_; }  // unix:<folder>/native
     const std::string& SinkName() const { return sinkName_; }
-    std::string Log() const;  // what the server and the recorder printed
+    std::string Log() const;  // what failed, then what the server and the recorder printed
 
     // Runs pactl against this server: its exit status (-1 if it did not finish in 10 s).
     int Pactl(const std::vector<std::string>& args, std::string* output = nullptr);
 
-    // Starts recording the sink's monitor, waits until the recorder is attached and then for
-    // `settle`: an idle null sink renders up to two seconds ahead, and what it rendered before
-    // the recorder came is not recorded. Start playing only after this returns.
-    bool StartRecorder(std::chrono::milliseconds settle = std::chrono::milliseconds(2500));
+    // The sink's state as `pactl list short sinks` shows it ("RUNNING" while a stream plays,
+    // "IDLE"), empty when the server does not answer.
+    std::string SinkState();
+
+    // Starts recording the sink's monitor and waits until the first sound data reaches the
+    // recorder. An idle null sink has rendered up to two seconds ahead; the monitor delivers
+    // nothing until real time catches up with that, and a stream started before then would be
+    // heard only that much later. From the first data on, the sink renders in the recorder's
+    // 20 ms blocks. Start playing only after this returns.
+    bool StartRecorder(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    // What has been recorded so far, whole frames; the recorder keeps running.
+    std::vector<int16_t> Recording() const;
+    // Waits until the recording holds sound followed by at least `silence` of silence: what
+    // was played has reached the monitor in full.
+    bool WaitForSoundToEnd(std::chrono::milliseconds silence = std::chrono::milliseconds(100),
+                           std::chrono::milliseconds timeout = std::chrono::seconds(10));
     // Stops the recorder; returns everything recorded, interleaved s16le, left first.
     std::vector<int16_t> StopRecorder();
-    // What the running recorder has written so far, in the same form.
-    std::vector<int16_t> Recorded() const;
 
 private:
     std::vector<std::string> ClientEnvironment() const;
+    bool Fail(std::string what);
+
 
     std::string sinkName_;
     std::string dir_;
     std::string socket_;
     std::string address_;
+    std::string failure_;
     std::vector<std::pair<std::string, std::optional<std::string>>> savedEnv_;
     ChildProcess server_;
     ChildProcess recorder_;
 };
+
+// Polls `done` until it holds (true) or `timeout` has passed (false).
+template <typename Pred>
+bool WaitUntil(std::chrono::milliseconds timeout, Pred done) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        if (done()) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
 
 // Where `samples` starts in `recording`, if it occurs there in full and unchanged.
 std::optional<std::size_t> FindSamples(std::span<const int16_t> recording,

@@ -31,7 +31,7 @@ inline bool WaitForSoundThenSilence(const support::PrivatePulseServer& server, s
                                     std::size_t silentSamples, int timeoutMs) {
     return QTest::qWaitFor(
         [&] {
-            const std::vector<int16_t> rec = server.Recorded();
+            const std::vector<int16_t> rec = server.Recording();
             const std::size_t end = EndOfSound(rec);
             if (rec.size() < end + silentSamples) return false;
             return static_cast<std::size_t>(std::count_if(rec.begin(),
