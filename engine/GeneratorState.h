@@ -86,6 +86,11 @@ struct GeneratorState {
 // Everything of the start-up sequence up to, not including, the first refresh.
 void InitGeneratorState(GeneratorState& state);
 
+// The table of kTableSize entries that InitGeneratorState copies into every state. Built on
+// the first call (a couple of milliseconds of extended-precision sines), then kept; safe to
+// call from any thread, so start-up can have it built beside other work.
+const SineTable& StandardSineTable();
+
 // Frees the buffers, the table and the traces. Makes no device call.
 void ReleaseGeneratorState(GeneratorState& state);
 

@@ -47,6 +47,11 @@ SineTable MakeSineTable(int32_t size) {
 
 }  // namespace
 
+const SineTable& StandardSineTable() {
+    static const SineTable table = MakeSineTable(kTableSize);
+    return table;
+}
+
 std::array<uint8_t, kPcmFormatBytes> SerializePcmFormat(const PcmFormat& f) {
     std::array<uint8_t, kPcmFormatBytes> out{};
     PutLe16(&out[0], f.formatTag);
@@ -70,7 +75,7 @@ void InitGeneratorState(GeneratorState& s) {
     s.mainTrace.assign(kViewWidth, TracePoint{});
     s.shadowTrace.assign(kViewWidth, TracePoint{});
     s.tableSize = kTableSize;
-    s.sineTable = MakeSineTable(s.tableSize);
+    s.sineTable = StandardSineTable();
     s.headerA = BufferHeader{};
     s.headerB = BufferHeader{};
     s.left.frequency = 440;

@@ -1,10 +1,15 @@
 #include "ui/App.h"
 
+#include <sched.h>
+
 #include <QApplication>
 #include <QIcon>
 #include <QScreen>
 #include <QStyle>
+#include <QTimer>
+#include <thread>
 
+#include "engine/GeneratorState.h"
 #include "ui/Fonts.h"
 #include "ui/Translations.h"
 #include "ui/WGenForm.h"
@@ -25,17 +30,51 @@ QIcon WindowIcon() {
     return icon;
 }
 
+// Work the window needs but the display connection does not: the font configuration and the
+// sine table, done on a thread of its own while QApplication connects to the display.
+std::jthread StartSideWork() {
+    const int startingCpu = sched_getcpu();
+    return std::jthread([startingCpu] {
+        // A new thread starts on its parent's CPU and, for the few milliseconds it lives,
+        // would take turns with the start-up there instead of running beside it.
+        cpu_set_t cpus;
+        if (startingCpu >= 0 && sched_getaffinity(0, sizeof cpus, &cpus) == 0 && CPU_COUNT(&cpus) > 1) {
+            CPU_CLR(startingCpu, &cpus);
+            (void)sched_setaffinity(0, sizeof cpus, &cpus);
+        }
+        LoadFontConfiguration();
+        (void)StandardSineTable();
+    });
+}
+
+// Decoding the icon's six sizes takes about a millisecond that the first paint need not wait
+// for: the icon is set once the window has been painted, and task bars take it from there.
+class IconAfterFirstPaint : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            // The window's own paint comes first in the pass; the second hop queues the icon
+            // behind whatever its children's paints queue.
+            QTimer::singleShot(0, this, [this] {
+                QTimer::singleShot(0, this, [] { QApplication::setWindowIcon(WindowIcon()); });
+            });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 }  // namespace
 
 int RunApplication(int& argc, char** argv, const std::function<void(TDualWaveGen&)>& onShown) {
-    std::jthread fontConfiguration = PreloadFontConfiguration();
+    std::jthread sideWork = StartSideWork();
     QApplication app(argc, argv);
-    fontConfiguration.join();
+    sideWork.join();
     QApplication::setApplicationName(QStringLiteral("quarnel"));
     QApplication::setApplicationDisplayName(QStringLiteral("Quarnel"));
     // Wayland compositors find the name and icon of the window through quarnel.desktop.
     QApplication::setDesktopFileName(QStringLiteral("quarnel"));
-    QApplication::setWindowIcon(WindowIcon());
     InstallQtJapanese(app);
     InstallFontFallbacks();
     WarnWithoutJapaneseFont();
@@ -46,6 +85,8 @@ int RunApplication(int& argc, char** argv, const std::function<void(TDualWaveGen
         window.setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, window.size(),
                                                screen->availableGeometry()));
     }
+    auto* icon = new IconAfterFirstPaint(&window);
+    window.installEventFilter(icon);
     window.show();
     if (onShown) onShown(window);
     return QApplication::exec();

@@ -2,7 +2,6 @@
 
 #include <QString>
 #include <QStringList>
-#include <thread>
 
 namespace quarnel {
 
@@ -19,8 +18,8 @@ QString MissingJapaneseFontNote(const QStringList& installedFamilies);
 
 // Prints that line on stderr when it applies. Needs the application (reads the font database).
 void WarnWithoutJapaneseFont();
-// Reads the font configuration (several milliseconds of files) on a thread of its own, so it
-// overlaps the application's connection to the display. Join it before the first font is used.
-[[nodiscard]] std::jthread PreloadFontConfiguration();
+// Loads the font configuration (several milliseconds of files). Qt's own call at the first
+// font then returns at once; done on a thread of its own, it overlaps other start-up work.
+void LoadFontConfiguration();
 
 }  // namespace quarnel

@@ -10,7 +10,7 @@ import re
 import subprocess
 import sys
 
-from session_tools import Session, TestFailure, wait_for
+from session_tools import Session, wait_for
 
 DEJAVU = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"  # fonts-dejavu-core
 ICON_SIZES = [16, 24, 32, 48, 64, 128]
@@ -35,7 +35,7 @@ def icons(display, wid):
     """{size: [ARGB pixels]} from _NET_WM_ICON."""
     out = x11(display, "xprop", "-id", wid, "-notype", "-f", "_NET_WM_ICON", "32c", "_NET_WM_ICON")
     if "=" not in out:
-        raise TestFailure("the window has no _NET_WM_ICON: %s" % out.strip())
+        return {}
     values = [int(v) for v in out.split("=", 1)[1].replace(",", " ").split()]
     found = {}
     while values:
@@ -69,7 +69,8 @@ def main():
         low = re.search(r"minimum size: (\d+) by (\d+)", props)
         high = re.search(r"maximum size: (\d+) by (\d+)", props)
         assert low and high and low.groups() == high.groups(), "not fixed-size:\n" + props
-        found = icons(display, wid)
+        # The icon is set just after the first paint.
+        found = wait_for("_NET_WM_ICON on window %s" % wid, lambda: icons(display, wid), 10, [app])
         assert sorted(found) == ICON_SIZES, "icon sizes %s" % sorted(found)
         opaque = collections.Counter(p & 0xFFFFFF for p in found[32] if p >> 24 == 0xFF)
         colour = opaque.most_common(1)[0][0]
