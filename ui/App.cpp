@@ -48,21 +48,31 @@ std::jthread StartSideWork() {
 }
 
 // Decoding the icon's six sizes takes about a millisecond that the first paint need not wait
-// for: the icon is set once the window has been painted, and task bars take it from there.
+// for: the icon is set once the window has been painted, and task bars take it from there. A
+// window that starts minimised is not painted, so it gets the icon after half a second anyway.
 class IconAfterFirstPaint : public QObject {
 public:
-    using QObject::QObject;
+    explicit IconAfterFirstPaint(QWidget* window) : QObject(window) {
+        window->installEventFilter(this);
+        QTimer::singleShot(500, this, &IconAfterFirstPaint::Set);
+    }
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Paint) {
             watched->removeEventFilter(this);
             // The window's own paint comes first in the pass; the second hop queues the icon
             // behind whatever its children's paints queue.
-            QTimer::singleShot(0, this, [this] {
-                QTimer::singleShot(0, this, [] { QApplication::setWindowIcon(WindowIcon()); });
-            });
+            QTimer::singleShot(0, this, [this] { QTimer::singleShot(0, this, &IconAfterFirstPaint::Set); });
         }
         return QObject::eventFilter(watched, event);
     }
+
+private:
+    void Set() {
+        if (set_) return;
+        set_ = true;
+        QApplication::setWindowIcon(WindowIcon());
+    }
+    bool set_ = false;
 };
 
 }  // namespace
@@ -85,8 +95,7 @@ int RunApplication(int& argc, char** argv, const std::function<void(TDualWaveGen
         window.setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, window.size(),
                                                screen->availableGeometry()));
     }
-    auto* icon = new IconAfterFirstPaint(&window);
-    window.installEventFilter(icon);
+    new IconAfterFirstPaint(&window);
     window.show();
     if (onShown) onShown(window);
     return QApplication::exec();
