@@ -16,7 +16,7 @@ import os
 import select
 import time
 
-from session_tools import TestFailure, wait_for
+from session_tools import TestFailure, sounding, wait_for
 
 _LAUNCHER_DIRS = ("/usr/libexec", "/usr/lib/at-spi2-core", "/usr/lib/at-spi2")
 
@@ -182,6 +182,22 @@ class AtspiBus:
             raise TestFailure("%r has no %r action, only %s" % (acc.get_name(), action, names))
         if not acc.get_action_iface().do_action(names.index(action)):
             raise TestFailure("%r refused %r" % (acc.get_name(), action))
+
+    def play_and_record(self, play, pulse, app):
+        """Presses the play button with pulse recording, waits for the play to start and end and
+        for the recording's tail; returns (seconds, hertz) of the tone heard."""
+        pulse.start_recording()
+        self.press(play)
+        wait_for("the play to start (the button greyed)", lambda: not self.has_state(play, "enabled"), 3, [app])
+        wait_for("the play to end (the button enabled again)", lambda: self.has_state(play, "enabled"), 5, [app])
+        ended = pulse.recorded_seconds()
+        try:
+            wait_for("half a second more of the recording", lambda: pulse.recorded_seconds() > ended + 0.5, 15,
+                     [pulse.proc, pulse.recorder, app])
+        except TestFailure as e:
+            # The length of what was heard decides in the caller; this only says why it may be short.
+            print("note: %s (recorded %.2f s in all)" % (e, pulse.recorded_seconds()))
+        return sounding(pulse.stop_recording())
 
     # Events ("object:state-changed:enabled", "object:property-change:accessible-value" ...).
 

@@ -9,7 +9,7 @@ Usage: screen_reader.py <quarnel executable>
 import sys
 
 from atspi_session import AtspiBus
-from session_tools import Session, TestFailure, sounding, wait_for
+from session_tools import Session, TestFailure, wait_for
 
 
 def main():
@@ -45,18 +45,7 @@ def main():
         events.wait("the new frequency announced", lambda t, name, *_: name == "周波数", 5, [app])
         print("after 千の位を上げる: 千の位 1, 周波数 1440 Hz, both announced")
 
-        pulse.start_recording()
-        bus.press(play)
-        wait_for("the play to start (the button greyed)", lambda: not bus.has_state(play, "enabled"), 3, [app])
-        wait_for("the play to end (the button enabled again)", lambda: bus.has_state(play, "enabled"), 5, [app])
-        ended = pulse.recorded_seconds()
-        try:
-            wait_for("half a second more of the recording", lambda: pulse.recorded_seconds() > ended + 0.5, 15,
-                     [pulse.proc, pulse.recorder, app])
-        except TestFailure as e:
-            # The length of what was heard decides below; this only says why it may be short.
-            print("note: %s (recorded %.2f s in all)" % (e, pulse.recorded_seconds()))
-        seconds, hertz = sounding(pulse.stop_recording())
+        seconds, hertz = bus.play_and_record(play, pulse, app)
         print("play pressed through AT-SPI sounded %.3f s at %.1f Hz" % (seconds, hertz))
         if seconds < 1.5:
             raise TestFailure("the play sounded only %.3f s" % seconds)

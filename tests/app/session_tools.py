@@ -142,7 +142,8 @@ class Session:
     def xvfb(self, size="1024x768x24"):
         """An X server on a display number it picks itself (-displayfd)."""
         read_end, write_end = os.pipe()
-        proc = self.start("xvfb", ["Xvfb", "-displayfd", str(write_end), "-screen", "0", size,
+        # -br: a black root, so a screenshot crops to the windows on it.
+        proc = self.start("xvfb", ["Xvfb", "-displayfd", str(write_end), "-screen", "0", size, "-br",
                                    "-nolisten", "tcp", "-noreset"], self.base_env(), pass_fds=(write_end,))
         os.close(write_end)
         number = b""

@@ -9,7 +9,7 @@ import re
 import sys
 
 from atspi_session import AtspiBus
-from session_tools import Session, TestFailure, sounding, wait_for
+from session_tools import Session, TestFailure, wait_for
 
 TEAL = (0, 128, 128)
 PANEL = (617, 369)  # the waveform panel, the largest teal area of the window
@@ -66,18 +66,7 @@ def main():
 
         root = bus.application(app)
         play = bus.find(root, name="２秒間発信", role="push button", watch=[app])
-        pulse.start_recording()
-        bus.press(play)
-        wait_for("the play to start (the button greyed)", lambda: not bus.has_state(play, "enabled"), 3, [app])
-        wait_for("the play to end (the button enabled again)", lambda: bus.has_state(play, "enabled"), 5, [app])
-        ended = pulse.recorded_seconds()
-        try:
-            wait_for("half a second more of the recording", lambda: pulse.recorded_seconds() > ended + 0.5, 15,
-                     [pulse.proc, pulse.recorder, app])
-        except TestFailure as e:
-            # The length of what was heard decides below; this only says why it may be short.
-            print("note: %s (recorded %.2f s in all)" % (e, pulse.recorded_seconds()))
-        seconds, hertz = sounding(pulse.stop_recording())
+        seconds, hertz = bus.play_and_record(play, pulse, app)
         print("sounded %.3f s at %.1f Hz" % (seconds, hertz))
         assert abs(seconds - 2.0) <= 0.1, "sounded %.3f s, not two seconds" % seconds
         assert abs(hertz - 441) <= 3, "sounded %.1f Hz, not the 441 Hz that 440 Hz plays" % hertz
