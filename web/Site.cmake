@@ -1,0 +1,37 @@
+# Lays out the static site: the page, the module, the icons rendered from the desktop's SVG, the
+# service worker with the list of every file and a cache name that changes with any of them,
+# and the zip of it all. Run by the quarnel_site target.
+file(REMOVE_RECURSE ${SITE})
+file(MAKE_DIRECTORY ${SITE})
+foreach(f index.html style.css app.js audio-output.js save-file.js manifest.webmanifest)
+  file(COPY ${SOURCE}/${f} DESTINATION ${SITE})
+endforeach()
+file(COPY ${MODULE_JS} ${MODULE_WASM} DESTINATION ${SITE})
+file(COPY_FILE ${ICON} ${SITE}/icon.svg)
+
+find_program(RSVG rsvg-convert REQUIRED)
+foreach(icon "icon-192.png;192" "icon-512.png;512" "apple-touch-icon.png;180")
+  list(GET icon 0 name)
+  list(GET icon 1 size)
+  execute_process(COMMAND ${RSVG} --width ${size} --height ${size} --format png ${ICON} --output ${SITE}/${name}
+                  COMMAND_ERROR_IS_FATAL ANY)
+endforeach()
+
+file(GLOB files RELATIVE ${SITE} ${SITE}/*)
+list(SORT files)
+set(digests "")
+set(list "    './',\n")
+foreach(f ${files})
+  file(SHA256 ${SITE}/${f} digest)
+  string(APPEND digests "${f} ${digest}\n")
+  string(APPEND list "    './${f}',\n")
+endforeach()
+string(SHA256 digest "${digests}")
+string(SUBSTRING ${digest} 0 12 digest)
+set(CACHE_NAME "quarnel-${VERSION}-${digest}")
+set(FILE_LIST "${list}")
+configure_file(${SOURCE}/sw.js ${SITE}/sw.js @ONLY)
+
+file(REMOVE ${ZIP})
+find_program(ZIP_PROGRAM zip REQUIRED)
+execute_process(COMMAND ${ZIP_PROGRAM} -q -X -r ${ZIP} . WORKING_DIRECTORY ${SITE} COMMAND_ERROR_IS_FATAL ANY)

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <emscripten/val.h>
+
+#include <string_view>
+
+#include "playback/AudioOutput.h"
+
+namespace quarnel {
+
+// The AudioOutput of the page: every call goes to the page's WebAudioOutput (web/audio-output.js),
+// and what that object reports comes back through Deliver, already outside the call that caused
+// it, so it is posted on as it arrives.
+class WebAudioOutput final : public AudioOutput {
+public:
+    WebAudioOutput(emscripten::val output, NotificationPoster post);
+
+    OutputResult Open(const PcmFormat& format, DeviceHandle* handle) override;
+    void Prepare(DeviceHandle handle, BufferHeader* header) override;
+    void Unprepare(DeviceHandle handle, BufferHeader* header) override;
+    void Write(DeviceHandle handle, BufferHeader* header) override;
+    void Reset(DeviceHandle handle) override;
+    void Close(DeviceHandle handle) override;
+
+    // event: "open", "done", "close" or "lost"; id: the header's address, for "done".
+    void Deliver(std::string_view event, DeviceHandle handle, uint32_t id);
+
+private:
+    emscripten::val output_;
+    NotificationPoster post_;
+};
+
+}  // namespace quarnel

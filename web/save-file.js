@@ -1,0 +1,75 @@
+// Saving a file from the page, in two steps as the save command asks: first a name, then the
+// bytes.
+//
+// Where the browser has the File System Access API (Chrome and Edge), the name comes from its
+// save picker, which also asks before replacing a file:
+//   const choice = await pickSaveFile('1000Hz.wav');   // null: cancelled
+//   const reason = await writePickedFile(choice, bytes);   // '': saved, else why not, in Japanese
+// The browser swaps the file in only when the write is closed, so a failed write leaves an old
+// file whole. Elsewhere (Safari, Firefox) the page asks for the name itself and then:
+//   downloadFile(name, bytes);
+
+export const WAVE_TYPE = {description: 'WAVE（.wav）', accept: {'audio/wav': ['.wav']}};
+
+export function hasSavePicker() {
+    return typeof globalThis.showSaveFilePicker === 'function';
+}
+
+// Must run in the user's gesture. Resolves to {name, handle}, or null when the user cancelled;
+// rejects with the reason, in Japanese, when the browser refuses the picker.
+export async function pickSaveFile(suggestedName, picker = globalThis.showSaveFilePicker) {
+    try {
+        const handle = await picker.call(globalThis, {suggestedName, types: [WAVE_TYPE], excludeAcceptAllOption: false});
+        return {name: handle.name, handle};
+    } catch (error) {
+        if (error && error.name === 'AbortError') return null;
+        throw new Error(describeError(error, suggestedName));
+    }
+}
+
+export async function writePickedFile(choice, bytes) {
+    let writable = null;
+    try {
+        writable = await choice.handle.createWritable();
+        await writable.write(bytes);
+        await writable.close();
+        return '';
+    } catch (error) {
+        // Nothing of a write that did not close reaches the file.
+        if (writable) await writable.abort().catch(() => {});
+        return describeError(error, choice.name);
+    }
+}
+
+export function downloadFile(name, bytes, type = 'audio/wav') {
+    const url = URL.createObjectURL(new Blob([bytes], {type}));
+    const link = document.createElement('a');
+    link.href = url;
+    link.download = name;
+    link.rel = 'noopener';
+    link.style.display = 'none';
+    document.body.append(link);
+    link.click();
+    link.remove();
+    // The download has its own reference to the data once it has started.
+    setTimeout(() => URL.revokeObjectURL(url), 60000);
+}
+
+// The browser's reason as the desktop's warnings put it: what happened and what to do.
+export function describeError(error, name) {
+    switch (error && error.name) {
+        case 'NotAllowedError':
+        case 'SecurityError':
+            return `「${name}」に書き込む許可がありません。別の場所に保存してください。`;
+        case 'NoModificationAllowedError':
+            return `「${name}」は他のプログラムが使っているため書き込めません。そのプログラムを閉じてから、もう一度保存してください。`;
+        case 'QuotaExceededError':
+            return `空き容量が足りないため「${name}」を保存できません。空き容量を増やすか、別の場所に保存してください。`;
+        case 'NotFoundError':
+            return `「${name}」の保存先が見つかりません。別の場所に保存してください。`;
+        default: {
+            const detail = error && error.message ? `（${error.message}）` : '';
+            return `「${name}」の書き込みに失敗しました${detail}。もう一度保存するか、別の場所に保存してください。`;
+        }
+    }
+}
