@@ -20,6 +20,8 @@ export const SAMPLE_RATE = 44100;
 // How far ahead of the context's clock the first buffer of a stream starts: enough for the
 // render thread to take it, little enough not to be heard as a delay.
 const LEAD_SECONDS = 0.05;
+// How long a closed output keeps its context running before suspending it.
+const IDLE_SUSPEND_MS = 1000;
 
 function contextClass() {
     return globalThis.AudioContext || globalThis.webkitAudioContext || null;
@@ -58,12 +60,14 @@ export class WebAudioOutput {
         this.nextFrame = 0;   // where the next buffer starts, in context frames
         this.pending = [];
         this.ourChange = false;  // the state change under way is one we asked for
+        this.idleTimer = 0;
     }
 
     // Creates the context, or resumes the one there is, from the user's gesture. Returns the new
     // handle, or 0 when the page has no Web Audio or the browser refuses a context.
     open() {
         if (this.handle) this.close(this.handle);
+        clearTimeout(this.idleTimer);
         const Context = contextClass();
         if (!Context) return 0;
         if (!this.context || this.context.state === 'closed') {
@@ -143,11 +147,16 @@ export class WebAudioOutput {
         this.opened = false;
         this.post('close', handle);
         // The context stays for the next play, which resumes it from its own gesture; suspended
-        // it costs no render thread meanwhile.
-        if (this.context && this.context.state === 'running') {
-            this.ourChange = true;
-            this.context.suspend().catch(() => {}).finally(() => { this.ourChange = false; });
-        }
+        // it costs no render thread meanwhile. Not at once: what the render thread has finished
+        // is still on its way through the output, and a suspend would cut it off.
+        clearTimeout(this.idleTimer);
+        this.idleTimer = setTimeout(() => this.suspendIdle(), IDLE_SUSPEND_MS);
+    }
+
+    suspendIdle() {
+        if (this.handle || !this.context || this.context.state !== 'running') return;
+        this.ourChange = true;
+        this.context.suspend().catch(() => {}).finally(() => { this.ourChange = false; });
     }
 
     resume(handle) {

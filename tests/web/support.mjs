@@ -1,0 +1,431 @@
+// What the browser tests share: a scratch folder whose processes end with it, the site served
+// on loopback, a private PulseAudio server with a null sink and a recorder on its monitor, an
+// Xvfb display, and the three browser engines behind one small page interface.
+import {spawn, spawnSync} from 'node:child_process';
+import {once} from 'node:events';
+import fs from 'node:fs';
+import http from 'node:http';
+import net from 'node:net';
+import os from 'node:os';
+import path from 'node:path';
+import {setTimeout as sleep} from 'node:timers/promises';
+
+import puppeteer from 'puppeteer-core';
+
+export const ROOT = path.resolve(path.dirname(new URL(import.meta.url).pathname), '../..');
+export const SITE = process.env.QUARNEL_SITE || path.join(ROOT, 'build/web/site');
+export const TEST_FILES = process.env.QUARNEL_WEB_TEST_FILES || path.join(ROOT, 'build/web/tests/web');
+export const RATE = 44100;
+
+export async function waitFor(what, predicate, timeoutMs = 10000, watch = []) {
+    const deadline = Date.now() + timeoutMs;
+    for (;;) {
+        const result = await predicate();
+        if (result) return result;
+        for (const proc of watch) {
+            if (proc.exitCode !== null || proc.signalCode !== null) {
+                throw new Error(`${proc.name} ended (${proc.exitCode ?? proc.signalCode}) while waiting for ${what}\n${proc.log()}`);
+            }
+        }
+        if (Date.now() >= deadline) throw new Error(`timed out after ${timeoutMs / 1000} s waiting for ${what}`);
+        await sleep(20);
+    }
+}
+
+export class Session {
+    constructor() {
+        // Unix socket paths must stay short.
+        const base = os.tmpdir().length < 40 ? os.tmpdir() : '/tmp';
+        this.folder = fs.mkdtempSync(path.join(base, 'quarnel-web-'));
+        this.procs = [];
+        this.closers = [];
+    }
+
+    path(...parts) {
+        return path.join(this.folder, ...parts);
+    }
+
+    // A child in its own process group, its output in a log file.
+    start(name, argv, env, extraFds = []) {
+        const logPath = this.path(`${name}.log`);
+        const log = fs.openSync(logPath, 'w');
+        const proc = spawn(argv[0], argv.slice(1), {env, stdio: ['ignore', log, log, ...extraFds], detached: true});
+        fs.closeSync(log);
+        proc.name = name;
+        proc.log = () => fs.existsSync(logPath) ? fs.readFileSync(logPath, 'utf8') : '';
+        this.procs.push(proc);
+        return proc;
+    }
+
+    onClose(fn) {
+        this.closers.push(fn);
+    }
+
+    async close() {
+        for (const fn of this.closers.reverse()) await fn().catch(() => {});
+        for (const proc of this.procs.reverse()) await stopProcess(proc);
+        fs.rmSync(this.folder, {recursive: true, force: true});
+    }
+
+    // The environment without anything that reaches the user's own desktop or sound.
+    baseEnv() {
+        const env = {...process.env};
+        for (const v of ['DISPLAY', 'WAYLAND_DISPLAY', 'XAUTHORITY', 'DBUS_SESSION_BUS_ADDRESS', 'PULSE_SERVER']) delete env[v];
+        const runtime = this.path('runtime');
+        fs.mkdirSync(runtime, {recursive: true, mode: 0o700});
+        env.XDG_RUNTIME_DIR = runtime;
+        env.HOME = this.path('home');
+        fs.mkdirSync(env.HOME, {recursive: true});
+        env.PULSE_SERVER = 'unix:' + this.path('no-pulse');
+        return env;
+    }
+
+    // Xvfb on a display number it picks itself.
+    async xvfb(screen = '1280x800x24') {
+        const proc = this.start('xvfb', ['Xvfb', '-displayfd', '3', '-screen', '0', screen, '-nolisten', 'tcp', '-noreset'],
+            this.baseEnv(), ['pipe']);
+        let text = '';
+        proc.stdio[3].setEncoding('utf8');
+        proc.stdio[3].on('data', (chunk) => { text += chunk; });
+        await waitFor('Xvfb to report its display number on -displayfd', () => text.includes('\n'), 15000, [proc]);
+        return {DISPLAY: ':' + text.trim()};
+    }
+
+    async pulse(sink = 'quarnel_test') {
+        return PulseServer.start(this, sink);
+    }
+
+    // The site at /, the tests' own files at /test/, on a port of loopback picked by the system.
+    async serve() {
+        const server = http.createServer((request, response) => {
+            const url = new URL(request.url, 'http://localhost');
+            let file;
+            if (url.pathname.startsWith('/test/')) {
+                const name = url.pathname.slice('/test/'.length);
+                file = fs.existsSync(path.join(ROOT, 'tests/web/pages', name))
+                    ? path.join(ROOT, 'tests/web/pages', name) : path.join(TEST_FILES, name);
+            } else {
+                file = path.join(SITE, url.pathname === '/' ? 'index.html' : url.pathname);
+            }
+            if (!file.startsWith(ROOT) && !file.startsWith(SITE) && !file.startsWith(TEST_FILES)) file = '';
+            fs.readFile(file, (error, data) => {
+                if (error) {
+                    response.writeHead(404);
+                    response.end();
+                    return;
+                }
+                response.writeHead(200, {'Content-Type': contentType(file), 'Cache-Control': 'no-cache'});
+                response.end(data);
+            });
+        });
+        server.listen(0, '127.0.0.1');
+        await once(server, 'listening');
+        const site = {
+            url: `http://127.0.0.1:${server.address().port}/`,
+            running: true,
+            stop: async () => {
+                if (!site.running) return;
+                site.running = false;
+                server.closeAllConnections();
+                await new Promise((resolve) => server.close(resolve));
+            },
+        };
+        this.onClose(site.stop);
+        return site;
+    }
+}
+
+function contentType(file) {
+    const types = {'.html': 'text/html; charset=utf-8', '.js': 'text/javascript; charset=utf-8', '.mjs': 'text/javascript; charset=utf-8',
+        '.css': 'text/css; charset=utf-8', '.wasm': 'application/wasm', '.webmanifest': 'application/manifest+json',
+        '.png': 'image/png', '.svg': 'image/svg+xml'};
+    return types[path.extname(file)] || 'application/octet-stream';
+}
+
+async function stopProcess(proc, timeoutMs = 5000) {
+    if (proc.exitCode === null && proc.signalCode === null) {
+        const exited = once(proc, 'exit');
+        proc.kill('SIGTERM');
+        const done = await Promise.race([exited.then(() => true), sleep(timeoutMs).then(() => false)]);
+        if (!done) proc.kill('SIGKILL');
+    }
+    // Whatever it left in its group.
+    try {
+        process.kill(-proc.pid, 'SIGKILL');
+    } catch (error) {
+        // The group is gone already.
+    }
+}
+
+export class PulseServer {
+    static async start(session, sink) {
+        const p = new PulseServer();
+        p.session = session;
+        p.sink = sink;
+        const home = session.path('pulse');
+        fs.mkdirSync(home, {recursive: true, mode: 0o700});
+        const socket = session.path('pulse.socket');
+        fs.writeFileSync(session.path('pulse-client.conf'), 'autospawn = no\n');
+        p.env = {PULSE_SERVER: 'unix:' + socket, PULSE_CLIENTCONFIG: session.path('pulse-client.conf'),
+            PULSE_COOKIE: session.path('pulse.cookie')};
+        // Its runtime, state and config are its own; no D-Bus, no X11.
+        const env = {...session.baseEnv(), HOME: home, XDG_RUNTIME_DIR: home, XDG_CONFIG_HOME: home, XDG_STATE_HOME: home,
+            PULSE_RUNTIME_PATH: home, PULSE_STATE_PATH: home,
+            DBUS_SESSION_BUS_ADDRESS: 'unix:path=' + session.path('no-bus'),
+            DBUS_SYSTEM_BUS_ADDRESS: 'unix:path=' + session.path('no-bus')};
+        delete env.PULSE_SERVER;
+        p.proc = session.start('pulseaudio', ['pulseaudio', '-n', '--daemonize=no', '--system=no', '--exit-idle-time=-1',
+            '--use-pid-file=no', '--high-priority=no', '--realtime=no', '--log-target=stderr', '--log-level=error',
+            '-L', `module-native-protocol-unix socket=${socket} auth-anonymous=1`,
+            '-L', `module-null-sink sink_name=${sink} rate=44100 channels=2 format=s16le`], env);
+        await waitFor('the private PulseAudio server to answer', () => p.pactl(['info'], false) !== null, 15000, [p.proc]);
+        p.pactl(['set-default-sink', sink]);
+        return p;
+    }
+
+    clientEnv() {
+        return {...this.session.baseEnv(), ...this.env};
+    }
+
+    pactl(args, check = true) {
+        const r = spawnSync('pactl', args, {env: this.clientEnv(), encoding: 'utf8', timeout: 10000});
+        if (r.status !== 0) {
+            if (check) throw new Error(`pactl ${args.join(' ')}: ${r.stderr}`);
+            return null;
+        }
+        return r.stdout;
+    }
+
+    // Records the sink's monitor. An idle null sink has rendered up to two seconds ahead and its
+    // monitor delivers only what it renders from now on, so play only once data has come.
+    async startRecording() {
+        this.raw = this.session.path(`recording-${Date.now()}.raw`);
+        this.recorder = this.session.start('parecord', ['parecord', '--raw', '--format=s16le', '--rate=44100', '--channels=2',
+            '--latency-msec=20', '-d', `${this.sink}.monitor`, this.raw], this.clientEnv());
+        await waitFor(`the first data from ${this.sink}.monitor`, () => this.recordedFrames() > 0, 10000, [this.recorder]);
+    }
+
+    recordedFrames() {
+        try {
+            return Math.floor(fs.statSync(this.raw).size / 4);
+        } catch (error) {
+            return 0;
+        }
+    }
+
+    recording() {
+        const bytes = fs.readFileSync(this.raw);
+        const frames = Math.floor(bytes.length / 4);
+        return new Int16Array(bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + frames * 4));
+    }
+
+    // Until the recording holds sound followed by this much silence: what played has arrived.
+    async waitForSoundToEnd(silenceMs = 300, timeoutMs = 15000) {
+        const silent = Math.round(silenceMs * RATE / 1000) * 2;
+        await waitFor(`${silenceMs} ms of silence after the sound at ${this.sink}.monitor`, () => {
+            const r = this.recording();
+            let last = -1;
+            for (let i = r.length - 1; i >= 0; --i) {
+                if (r[i] !== 0) {
+                    last = i;
+                    break;
+                }
+            }
+            return last >= 0 && r.length - 1 - last >= silent;
+        }, timeoutMs, [this.recorder]);
+    }
+
+    async stopRecording() {
+        await stopProcess(this.recorder);
+        return this.recording();
+    }
+}
+
+// Where the played samples (interleaved stereo) lie in the recording: the recording's first
+// sound is matched to the model's wave, and from there every sample must have arrived
+// unchanged. The monitor may miss the first frames of a stream, at most maxDroppedFrames.
+export function alignRecording(recording, played, maxDroppedFrames = 4410) {
+    let first = 0;
+    while (first < recording.length && recording[first] === 0) ++first;
+    first -= first % 2;
+    if (first >= recording.length) return {error: 'the recording is silent'};
+    const frames = played.length / 2;
+    let best = null;
+    for (let k = 0; k <= Math.min(maxDroppedFrames, frames - 1); ++k) {
+        if (played[2 * k] !== recording[first] || played[2 * k + 1] !== recording[first + 1]) continue;
+        // Silence before the first sound may be the stream's own start (the sine begins at 0).
+        let back = 0;
+        while (back < k && first - 2 * (back + 1) >= 0 && played[2 * (k - back - 1)] === 0 &&
+               played[2 * (k - back - 1) + 1] === 0 && recording[first - 2 * (back + 1)] === 0) ++back;
+        const start = first - 2 * back;
+        const from = k - back;
+        let differ = 0;
+        let firstDiffer = -1;
+        const length = played.length - 2 * from;
+        if (start + length > recording.length) {
+            best = best || {error: `the recording ends ${(start + length - recording.length) / 2} frames before the stream does`};
+            continue;
+        }
+        for (let i = 0; i < length; ++i) {
+            if (recording[start + i] !== played[2 * from + i]) {
+                if (firstDiffer < 0) firstDiffer = i;
+                ++differ;
+            }
+        }
+        if (differ === 0) return {droppedFrames: from, start: start / 2, frames: frames - from};
+        if (!best || best.differ > differ) {
+            best = {error: `${differ} of ${length} samples differ, the first at frame ${(firstDiffer >> 1) + from} of the stream`, differ};
+        }
+    }
+    return best || {error: `the recording's first sound (${recording[first]}, ${recording[first + 1]}) is not in the first ${maxDroppedFrames} frames of the stream`};
+}
+
+export function base64ToInt16(text) {
+    const bytes = Buffer.from(text, 'base64');
+    return new Int16Array(bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.length));
+}
+
+async function freePort() {
+    const server = net.createServer();
+    server.listen(0, '127.0.0.1');
+    await once(server, 'listening');
+    const port = server.address().port;
+    await new Promise((resolve) => server.close(resolve));
+    return port;
+}
+
+function findProgram(names, setting) {
+    if (process.env[setting]) return process.env[setting];
+    for (const name of names) {
+        for (const dir of (process.env.PATH || '').split(':')) {
+            const candidate = path.join(dir, name);
+            if (dir && fs.existsSync(candidate)) return candidate;
+        }
+    }
+    throw new Error(`none of ${names.join(', ')} is on PATH (scripts/deps installs it), nor set in ${setting}`);
+}
+
+const asRoot = process.getuid?.() === 0;
+
+// The engines, each opened as {name, page} where page has goto(url), evaluate(fn, ...args),
+// click(selector), downloads (a folder) and close().
+export const ENGINES = ['chromium', 'firefox', 'webkit'];
+
+export async function openBrowser(engine, session, {env = {}} = {}) {
+    const downloads = session.path(`downloads-${engine}`);
+    fs.mkdirSync(downloads, {recursive: true});
+    if (engine === 'chromium') return openChromium(session, env, downloads);
+    if (engine === 'firefox') return openFirefox(session, env, downloads);
+    if (engine === 'webkit') return openWebKit(session, env, downloads);
+    throw new Error(`no engine ${engine}`);
+}
+
+function puppeteerPage(browser, page, downloads) {
+    const wrapper = {
+        browser,
+        raw: page,
+        downloads,
+        goto: (url) => page.goto(url, {waitUntil: 'load'}),
+        evaluate: (fn, ...args) => page.evaluate(fn, ...args),
+        click: (selector) => page.click(selector),
+        close: () => browser.close(),
+    };
+    return wrapper;
+}
+
+async function openChromium(session, env, downloads) {
+    // Without the background-networking flags Chromium keeps trying to reach its servers, which
+    // this closed network refuses. Puppeteer mutes the audio by default: not here.
+    const args = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+        '--disable-component-update', '--disable-sync', `--user-data-dir=${session.path('chromium-profile')}`];
+    if (asRoot) args.push('--no-sandbox');
+    const browser = await puppeteer.launch({
+        executablePath: findProgram(['chromium'], 'QUARNEL_CHROMIUM'),
+        headless: true,
+        args,
+        ignoreDefaultArgs: ['--mute-audio'],
+        env: {...session.baseEnv(), ...env},
+    });
+    session.onClose(() => browser.close());
+    const context = browser.defaultBrowserContext();
+    const page = (await browser.pages())[0] || await context.newPage();
+    const cdp = await page.createCDPSession();
+    await cdp.send('Browser.setDownloadBehavior', {behavior: 'allow', downloadPath: downloads, eventsEnabled: true});
+    return {name: 'chromium', page: puppeteerPage(browser, page, downloads)};
+}
+
+async function openFirefox(session, env, downloads) {
+    const browser = await puppeteer.launch({
+        browser: 'firefox',
+        protocol: 'webDriverBiDi',
+        executablePath: findProgram(['firefox-esr', 'firefox'], 'QUARNEL_FIREFOX'),
+        headless: true,
+        userDataDir: session.path('firefox-profile'),
+        env: {...session.baseEnv(), ...env},
+        extraPrefsFirefox: {
+            // Downloads go to our folder without asking.
+            'browser.download.dir': downloads,
+            'browser.download.folderList': 2,
+            'browser.download.useDownloadDir': true,
+            'browser.download.always_ask_before_handling_new_types': false,
+            'browser.download.start_downloads_in_tmp_dir': false,
+            'media.autoplay.default': 0,
+        },
+    });
+    session.onClose(() => browser.close());
+    const page = (await browser.pages())[0] || await browser.newPage();
+    return {name: 'firefox', page: puppeteerPage(browser, page, downloads)};
+}
+
+// WebKitGTK through its own W3C WebDriver, spoken to over plain HTTP.
+async function openWebKit(session, env, downloads) {
+    const display = await session.xvfb();
+    const port = await freePort();
+    const driverEnv = {...session.baseEnv(), ...display, ...env, XDG_DOWNLOAD_DIR: downloads};
+    const driver = session.start('webkitwebdriver', [findProgram(['WebKitWebDriver'], 'QUARNEL_WEBKIT_DRIVER'), `--port=${port}`], driverEnv);
+    const base = `http://127.0.0.1:${port}`;
+    await waitFor('WebKitWebDriver to answer', async () => {
+        try {
+            return (await fetch(`${base}/status`)).ok;
+        } catch (error) {
+            return false;
+        }
+    }, 15000, [driver]);
+    const call = async (method, url, body) => {
+        const response = await fetch(base + url, {method, headers: {'Content-Type': 'application/json'},
+            body: body === undefined ? undefined : JSON.stringify(body)});
+        const json = await response.json();
+        if (!response.ok) throw new Error(`WebDriver ${method} ${url}: ${JSON.stringify(json.value)}`);
+        return json.value;
+    };
+    const miniBrowser = process.env.QUARNEL_MINIBROWSER || '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser';
+    const created = await call('POST', '/session', {capabilities: {alwaysMatch: {
+        'webkitgtk:browserOptions': {binary: miniBrowser, args: ['--automation']}}}});
+    const id = created.sessionId;
+    const close = async () => {
+        await call('DELETE', `/session/${id}`).catch(() => {});
+    };
+    session.onClose(close);
+    await call('POST', `/session/${id}/timeouts`, {script: 60000, pageLoad: 60000});
+    const page = {
+        downloads,
+        goto: (url) => call('POST', `/session/${id}/url`, {url}),
+        evaluate: async (fn, ...args) => {
+            const script = `const done = arguments[arguments.length - 1];
+                Promise.resolve().then(() => (${fn}).apply(null, Array.from(arguments).slice(0, -1)))
+                    .then((value) => done({value}), (error) => done({error: String(error && error.stack || error)}));`;
+            const result = await call('POST', `/session/${id}/execute/async`, {script, args});
+            if (result && result.error) throw new Error(result.error);
+            return result ? result.value : undefined;
+        },
+        click: async (selector) => {
+            const element = await call('POST', `/session/${id}/element`, {using: 'css selector', value: selector});
+            // The W3C web element identifier.
+            const ref = element['element-6066-11e4-a52e-4f735466cecf'];
+            if (!ref) throw new Error(`no element for ${selector}: ${JSON.stringify(element)}`);
+            await call('POST', `/session/${id}/element/${ref}/click`, {});
+        },
+        close,
+    };
+    return {name: 'webkit', page};
+}
