@@ -32,6 +32,14 @@ export async function waitFor(what, predicate, timeoutMs = 10000, watch = []) {
     }
 }
 
+// page.evaluate for waitFor: false while the page is between two documents, as after a reload.
+export function probe(page, fn) {
+    return () => page.evaluate(fn).catch((error) => {
+        if (/destroyed|navigat|detached|discarded|no such (window|frame)/i.test(String(error))) return false;
+        throw error;
+    });
+}
+
 export class Session {
     constructor() {
         // Unix socket paths must stay short.
@@ -96,7 +104,8 @@ export class Session {
     }
 
     // The site at /, the tests' own files at /test/, on a port of loopback picked by the system.
-    async serve() {
+    // The port is kept when a site is served again, so that the browser sees the same origin.
+    async serve(root = SITE, port = 0) {
         const server = http.createServer((request, response) => {
             const url = new URL(request.url, 'http://localhost');
             let file;
@@ -105,9 +114,9 @@ export class Session {
                 file = fs.existsSync(path.join(ROOT, 'tests/web/pages', name))
                     ? path.join(ROOT, 'tests/web/pages', name) : path.join(TEST_FILES, name);
             } else {
-                file = path.join(SITE, url.pathname === '/' ? 'index.html' : url.pathname);
+                file = path.join(root, url.pathname === '/' ? 'index.html' : url.pathname);
             }
-            if (!file.startsWith(ROOT) && !file.startsWith(SITE) && !file.startsWith(TEST_FILES)) file = '';
+            if (![ROOT, root, TEST_FILES].some((dir) => file.startsWith(dir + path.sep))) file = '';
             fs.readFile(file, (error, data) => {
                 if (error) {
                     response.writeHead(404);
@@ -118,9 +127,10 @@ export class Session {
                 response.end(data);
             });
         });
-        server.listen(0, '127.0.0.1');
+        server.listen(port, '127.0.0.1');
         await once(server, 'listening');
         const site = {
+            port: server.address().port,
             url: `http://127.0.0.1:${server.address().port}/`,
             running: true,
             stop: async () => {
