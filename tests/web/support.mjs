@@ -391,7 +391,11 @@ async function openFirefox(session, env, downloads) {
 async function openWebKit(session, env, downloads) {
     const display = await session.xvfb();
     const port = await freePort();
-    const driverEnv = {...session.baseEnv(), ...display, ...env, XDG_DOWNLOAD_DIR: downloads};
+    // GLib's download folder, which MiniBrowser saves to; unset it is the home folder.
+    const config = session.path('webkit-config');
+    fs.mkdirSync(config, {recursive: true});
+    fs.writeFileSync(path.join(config, 'user-dirs.dirs'), `XDG_DOWNLOAD_DIR="${downloads}"\n`);
+    const driverEnv = {...session.baseEnv(), ...display, ...env, XDG_CONFIG_HOME: config};
     const driver = session.start('webkitwebdriver', [findProgram(['WebKitWebDriver'], 'QUARNEL_WEBKIT_DRIVER'), `--port=${port}`], driverEnv);
     const base = `http://127.0.0.1:${port}`;
     await waitFor('WebKitWebDriver to answer', async () => {
