@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "export/WaveFile.h"
+#include "export/ReplaceFile.h"
 
 namespace {
 

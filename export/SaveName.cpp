@@ -1,7 +1,5 @@
 #include "export/SaveName.h"
 
-#include <sys/stat.h>
-
 namespace quarnel {
 
 std::string ProposedWaveName(int32_t frequency) { return std::to_string(frequency) + "Hz.wav"; }
@@ -11,11 +9,6 @@ std::string_view FileExtension(std::string_view path) {
     const std::string_view last = slash == std::string_view::npos ? path : path.substr(slash + 1);
     const std::size_t dot = last.find_last_of('.');
     return dot == std::string_view::npos ? std::string_view{} : last.substr(dot);
-}
-
-bool WaveNameExists(const std::filesystem::path& path) {
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0;
 }
 
 }  // namespace quarnel

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -13,9 +12,5 @@ std::string ProposedWaveName(int32_t frequency);
 // The text from the last "." of the final path component to the end, dot included;
 // empty when that component has no dot. A dot in a folder name does not count.
 std::string_view FileExtension(std::string_view path);
-
-// Whether the save must ask before writing: anything of that name counts, a symbolic link
-// included even when it leads nowhere, since saving would create a file where it points.
-bool WaveNameExists(const std::filesystem::path& path);
 
 }  // namespace quarnel

@@ -8,7 +8,7 @@ namespace quarnel {
 
 PaintBox::PaintBox(QWidget* parent, std::function<void(QPainter&)> paint)
     : QWidget(parent), paint_(std::move(paint)) {
-    SetBackground(this, kTeal);
+    SetBackground(this, ToQColor(kTeal));
 }
 
 void PaintBox::paintEvent(QPaintEvent*) {

@@ -1,23 +1,19 @@
 #pragma once
 
 #include <QMainWindow>
-#include <QString>
-#include <array>
 #include <functional>
 #include <memory>
+#include <string>
+#include <unordered_map>
 
 #include "engine/GeneratorState.h"
-#include "export/WaveFile.h"
+#include "export/ReplaceFile.h"
+#include "form/Face.h"
+#include "form/Form.h"
 #include "playback/AudioOutput.h"
 #include "ui/Dialogs.h"
 
-class QAction;
-class QLabel;
 class QPainter;
-class QProgressBar;
-class QPushButton;
-class QSlider;
-class QTimer;
 
 namespace quarnel {
 
@@ -25,9 +21,10 @@ class PaintBox;
 
 using AudioOutputFactory = std::function<std::unique_ptr<AudioOutput>(NotificationPoster)>;
 
-// The main window: every control, the menu, the timers, and all their handlers. Controls carry
-// their designer names as object names; find them with findChild.
-class TDualWaveGen : public QMainWindow {
+// The main window in Qt: builds the controls from the layout table, hands their events to the
+// form and shows what the form says. Controls carry their designer names as object names; find
+// them with findChild.
+class TDualWaveGen : public QMainWindow, private FormFace {
     Q_OBJECT
 
 public:
@@ -37,84 +34,56 @@ public:
                           QWidget* parent = nullptr);
     ~TDualWaveGen() override;
 
-    const GeneratorState& State() const { return state_; }
-    AudioOutput& Output() { return *audio_; }
+    Form& form() { return *form_; }
+    const GeneratorState& State() const { return form_->State(); }
+    AudioOutput& Output() { return form_->Output(); }
     // How saves write their files; tests inject failures here.
     void SetWaveWriteOptions(WaveWriteOptions options) { writeOptions_ = std::move(options); }
 
-    // Handlers.
-    void VolUp(QObject* sender);
-    void VolDn(QObject* sender);
-    void FreqChange();
-    void LeftVolBarChange();
-    void Button11Click();
-    void Button12Click();
-    void Button13Click();
-    void PlayBtnClick();
-    void Button14Click();
-    void TrackBar1Change();
-    void Timer1Timer();
-    void Timer2Timer();
-    void WaveS1Click();
-    void Exit1Click();
-
-    // Operations.
-    void ToneChange();
-    void Start();
-    void Stop();
+    // The form's handlers and operations, as tests call them.
+    void PlayBtnClick() { form_->PlayBtnClick(); }
+    void Button14Click() { form_->Button14Click(); }
+    void Timer1Timer() { form_->Timer1Timer(); }
+    void Timer2Timer() { form_->Timer2Timer(); }
+    void ToneChange() { form_->ToneChange(); }
+    void Start() { form_->Start(); }
+    void Stop() { form_->Stop(); }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    // The controls the handlers work on.
-    struct Controls {
-        std::array<QLabel*, 5> digitLabels{};  // Label1, Label2, Label3, Label4, Label6
-        QSlider* LeftVolBar = nullptr;
-        QSlider* TrackBar1 = nullptr;
-        QPushButton* PlayBtn = nullptr;
-        QPushButton* Button14 = nullptr;
-        QProgressBar* ProgressBar1 = nullptr;
-        QLabel* Label10 = nullptr;
-        PaintBox* PaintBox1 = nullptr;
-        QWidget* GroupBox1 = nullptr;
-        QTimer* Timer1 = nullptr;
-        QTimer* Timer2 = nullptr;
-        QAction* WaveS1 = nullptr;
-    };
-
     void BuildMenu();
     void BuildControls();
     void ConnectHandlers();
     void BindKeys();
-    void ZoomStep(int direction);
-    void FormCreate();
-    void FormDestroy();
-    void EraseWave();
-    void DrawWave(QPainter& painter);
     void PaintBox1Paint(QPainter& painter);
-    void OnDeviceNotification(const DeviceNotification& n);
-    // Brings the play buttons, timers and progress bar in line with the playback state.
-    void UpdatePlayControls();
-    // Runs the refresh once a play has ended, if a setting changed while it played.
-    void RefreshAfterPlay();
-    void ShowDigits();
-    void ShowDigit(std::size_t index);
-    // The whole frequency, as a screen reader reads it from the frequency group.
-    void ShowFrequency();
-    void StepDigit(QObject* sender, int delta);
-    void SetZoom(ZoomMode zoom, const QString& caption);
-    // Arms both timers with the bar's maximum in tenths of a second, then starts playing.
-    void BeginTimedPlay(int tenths);
-    void SaveTo(const QString& name);
+    QObject* Named(std::string_view name) const;
+    template <typename T>
+    T* Named(std::string_view name) const;
 
-    GeneratorState state_;
-    Controls ui_;
+    // The form's face.
+    void SetCaption(std::string_view control, std::string_view text) override;
+    void ShowValue(std::string_view control, std::string_view text) override;
+    void SetEnabled(std::string_view control, bool enabled) override;
+    void SetValue(std::string_view control, int value) override;
+    void SetMaximum(std::string_view control, int maximum) override;
+    void SetTimer(std::string_view timer, int intervalMs, bool armed) override;
+    void RepaintView() override;
+    void CloseWindow() override;
+    void AskSaveFileName(const SaveDialogRequest& request,
+                         std::function<void(std::optional<std::string>)> answer) override;
+    void Information(std::string_view text, std::function<void()> done) override;
+    void AskYesNo(std::string_view text, std::function<void(bool)> answer) override;
+    void Warning(std::string_view text, std::function<void()> done) override;
+    bool FileExists(std::string_view name) override;
+    void StoreFile(std::string_view name, std::vector<uint8_t> bytes,
+                   std::function<void(std::string failure)> done) override;
+
+    std::unordered_map<std::string, QObject*> named_;  // every control, timer and menu item
     std::unique_ptr<Dialogs> dialogs_;
-    std::unique_ptr<AudioOutput> audio_;
-    bool toneStale_ = false;  // buffer A and the trace lag behind the controls
-    QString lastSaveFolder_;
     WaveWriteOptions writeOptions_;
+    std::unique_ptr<Form> form_;
 };
 
 }  // namespace quarnel

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "export/SaveName.h"
-#include "export/WaveFile.h"
+#include "export/ReplaceFile.h"
 
 namespace quarnel {
 namespace {

@@ -90,61 +90,6 @@ private slots:
         QVERIFY2(stuckDialog.isEmpty(), qPrintable(QStringLiteral("left open: ") + stuckDialog));
     }
 
-    void chosenName_data() {
-        QTest::addColumn<QString>("chosen");   // empty: cancel
-        QTest::addColumn<QString>("written");  // empty: nothing
-        QTest::addColumn<bool>("refused");
-        QTest::newRow("no extension") << "tone"
-                                      << "tone.wav" << false;
-        QTest::newRow("upper-case extension") << "tone.WAV"
-                                              << "" << true;
-        QTest::newRow("dot inside the name") << "a.b.wav"
-                                             << "a.b.wav" << false;
-        QTest::newRow("other last extension") << "tone.wav.txt"
-                                              << "" << true;
-        QTest::newRow("dot in the folder") << "my.dir/tone"
-                                           << "my.dir/tone.wav" << false;
-        QTest::newRow("cancel") << ""
-                                << "" << false;
-    }
-    void chosenName() {
-        QFETCH(QString, chosen);
-        QFETCH(QString, written);
-        QFETCH(bool, refused);
-        Save(chosen.isEmpty() ? std::nullopt : std::optional(In(chosen)));
-        QCOMPARE(f->dialogs->saveDialogs, 1);
-        QCOMPARE(f->dialogs->information,
-                 refused ? QStringList{QStringLiteral("拡張子を.wavで保存してください！")} : QStringList{});
-        QVERIFY(f->dialogs->warnings.isEmpty());
-        QVERIFY(f->dialogs->questions.isEmpty());
-        QStringList all = Files() + QDir(In("my.dir")).entryList(QDir::Files | QDir::Hidden);
-        if (written.isEmpty()) {
-            QVERIFY2(all.isEmpty(), qPrintable(all.join(',')));
-        } else {
-            QCOMPARE(all.size(), 1);
-            const QByteArray bytes = ReadAll(In(written));
-            QCOMPARE(bytes.size(), 88506);
-            QCOMPARE(bytes.mid(44, 88400), BufferABytes(w()->State()));
-        }
-    }
-
-    void dialogSetup_data() {
-        QTest::addColumn<int>("raises");  // clicks of "+" on the first digit
-        QTest::addColumn<QString>("proposed");
-        QTest::newRow("440 Hz") << 0 << "440Hz.wav";
-        QTest::newRow("20000 Hz") << 2 << "20000Hz.wav";
-    }
-    void dialogSetup() {
-        QFETCH(int, raises);
-        QFETCH(QString, proposed);
-        for (int i = 0; i < raises; ++i) QTest::mouseClick(Button(*w(), "Button1"), Qt::LeftButton);
-        Save(std::nullopt);
-        QCOMPARE(QFileInfo(f->dialogs->proposed).fileName(), proposed);
-        QCOMPARE(f->dialogs->saveTitle, QStringLiteral("Wave 保存"));
-        QCOMPARE(f->dialogs->filterDescription, QStringLiteral("WAVE（.wav）"));
-        QCOMPARE(f->dialogs->filterPattern, QStringLiteral("*.wav"));
-    }
-
     void existingFile_data() {
         QTest::addColumn<bool>("yes");
         QTest::newRow("No keeps it") << false;
@@ -245,17 +190,6 @@ private slots:
         QCOMPARE(ReadAll(In("now.wav")).mid(44, 88400), BufferABytes(w()->State()));
         QCOMPARE(w()->State().bufferA, before);  // nothing refilled for the save
         QCOMPARE(w()->State().left.phase, phase);
-    }
-
-    void savingDuringATimedPlayStopsIt() {
-        QTest::mouseClick(Button(*w(), "PlayBtn"), Qt::LeftButton);
-        f->Pump();
-        w()->Timer2Timer();
-        const int resets = f->fake->ResetCalls();
-        Save(In("during.wav"));
-        QCOMPARE(f->fake->ResetCalls(), resets + 1);
-        QUARNEL_VERIFY_IDLE(*w());
-        QVERIFY(QFileInfo::exists(In("during.wav")));
     }
 
     // Alt+F opens the file menu, S chooses "Wave 保存(&S)".

@@ -180,58 +180,6 @@ private slots:
             QCOMPARE(c->focusPolicy(), Qt::NoFocus);
     }
 
-    void digitButtons_data() {
-        QTest::addColumn<QList<int>>("start");
-        QTest::addColumn<int>("button");  // 0..4 raise digits 1..5, 5..9 lower them
-        QTest::addColumn<QList<int>>("digits");
-        QTest::addColumn<int>("frequency");
-        QTest::addColumn<bool>("refreshed");
-        QTest::newRow("plus under a 9")
-            << QList<int>{0, 1, 9, 0, 0} << 2 << QList<int>{0, 1, 9, 0, 0} << 1900 << false;
-        QTest::newRow("minus under a 0")
-            << QList<int>{0, 1, 9, 0, 0} << 9 << QList<int>{0, 1, 9, 0, 0} << 1900 << false;
-        QTest::newRow("20000 plus thousands")
-            << QList<int>{2, 0, 0, 0, 0} << 1 << QList<int>{2, 0, 0, 0, 0} << 20000 << true;
-        QTest::newRow("20000 plus units")
-            << QList<int>{2, 0, 0, 0, 0} << 4 << QList<int>{2, 0, 0, 0, 0} << 20000 << true;
-        QTest::newRow("19999 plus first")
-            << QList<int>{1, 9, 9, 9, 9} << 0 << QList<int>{2, 0, 0, 0, 0} << 20000 << true;
-        QTest::newRow("35 minus units")
-            << QList<int>{0, 0, 0, 3, 5} << 9 << QList<int>{0, 0, 0, 3, 5} << 35 << true;
-        QTest::newRow("35 minus tens")
-            << QList<int>{0, 0, 0, 3, 5} << 8 << QList<int>{0, 0, 0, 3, 5} << 35 << true;
-        QTest::newRow("start plus first")
-            << QList<int>{0, 0, 4, 4, 0} << 0 << QList<int>{1, 0, 4, 4, 0} << 10440 << true;
-    }
-    void digitButtons() {
-        QFETCH(QList<int>, start);
-        QFETCH(int, button);
-        QFETCH(QList<int>, digits);
-        QFETCH(int, frequency);
-        QFETCH(bool, refreshed);
-        Reach(start);
-        // Each refresh refills buffer A from the phases, which moves them on at these frequencies.
-        const int32_t phase = w->State().left.phase;
-        QTest::mouseClick(button < 5 ? Up(button) : Down(button - 5), Qt::LeftButton);
-        QCOMPARE(Digits(), digits);
-        QCOMPARE(w->State().digitValues[0] * 10000 + w->State().digitValues[1] * 1000 +
-                     w->State().digitValues[2] * 100 + w->State().digitValues[3] * 10 +
-                     w->State().digitValues[4],
-                 frequency);
-        QCOMPARE(w->State().left.frequency, frequency);
-        QCOMPARE(w->State().right.frequency, frequency);
-        QCOMPARE(w->State().left.phase != phase, refreshed);
-    }
-
-    void volumeTable() {
-        const double table[] = {0.0, 0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9, 1.0};
-        for (int pos : {10, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}) {
-            Slider(*w, "LeftVolBar")->setValue(pos);
-            QCOMPARE(w->State().left.amplitude, table[pos]);
-            QCOMPARE(w->State().right.amplitude, table[pos]);
-        }
-    }
-
     void zoomButtons_data() {
         QTest::addColumn<QString>("button");
         QTest::addColumn<int>("zoom");

@@ -1,0 +1,418 @@
+#include "form/Form.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "export/SaveName.h"
+#include "form/Layout.h"
+#include "playback/Playback.h"
+#include "view/Trace.h"
+
+namespace quarnel {
+
+namespace {
+
+constexpr std::array<double, 11> kVolumeTable = {0.0, 0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9, 1.0};
+constexpr std::array<const char*, 5> kDigitLabels = {"Label1", "Label2", "Label3", "Label4", "Label6"};
+// The zoom buttons, smallest view first.
+constexpr std::array<const char*, 3> kZoomButtons = {"Button11", "Button12", "Button13"};
+
+constexpr const char* kDeviceFailed = "音源が対応できません！";
+constexpr const char* kSaveTitle = "Wave 保存";
+constexpr const char* kSaveFilterDescription = "WAVE（.wav）";
+constexpr const char* kSaveFilterPattern = "*.wav";
+constexpr const char* kWrongExtension = "拡張子を.wavで保存してください！";
+constexpr const char* kAskReplace = "同じファイルがあります,上書きしてよいですか！";
+constexpr const char* kSaveFailed = "ファイルを保存できませんでした。\n";
+
+int Initial(const char* control) {
+    const ControlSpec* c = FindControl(control);
+    return c ? c->value : 0;
+}
+
+}  // namespace
+
+template <typename... Args>
+std::function<void(Args...)> Form::Answer(std::type_identity_t<std::function<void(Args...)>> then) {
+    ++dialogs_;
+    auto answered = std::make_shared<bool>(false);
+    return [alive = std::weak_ptr<Form*>(self_), answered, then = std::move(then)](Args... args) {
+        const std::shared_ptr<Form*> self = alive.lock();
+        if (!self || !*self || *answered) return;
+        *answered = true;
+        --(*self)->dialogs_;
+        then(std::move(args)...);
+    };
+}
+
+Form::Form(FormFace& face, std::unique_ptr<AudioOutput> audio, std::string saveFolder)
+    : face_(face), audio_(std::move(audio)), saveFolder_(std::move(saveFolder)),
+      self_(std::make_shared<Form*>(this)) {
+    ui_.volume = Initial("LeftVolBar");
+    ui_.timerSeconds = Initial("TrackBar1");
+    ui_.progressMaximum = FindControl("ProgressBar1")->maximum;
+    face_.SetTimer("Timer1", ui_.timer1.interval, false);
+    face_.SetTimer("Timer2", ui_.timer2.interval, false);
+    FormCreate();
+}
+
+Form::~Form() {
+    FormDestroy();
+}
+
+void Form::FormCreate() {
+    InitGeneratorState(state_);
+    ShowFrequency();
+    ToneChange();
+}
+
+void Form::FormDestroy() {
+    *self_ = nullptr;
+    // Close the device and end its thread before the buffers it may read are freed.
+    audio_.reset();
+    ReleaseGeneratorState(state_);
+}
+
+void Form::Click(std::string_view control) {
+    if (const ControlSpec* c = FindControl(control); c && c->kind == ControlKind::Button && c->tag != 0) {
+        if (std::string_view(c->caption) == "+")
+            VolUp(c->tag);
+        else
+            VolDn(c->tag);
+    } else if (control == "Button11") {
+        Button11Click();
+    } else if (control == "Button12") {
+        Button12Click();
+    } else if (control == "Button13") {
+        Button13Click();
+    } else if (control == "PlayBtn") {
+        PlayBtnClick();
+    } else if (control == "Button14") {
+        Button14Click();
+    } else if (control == "WaveS1") {
+        WaveS1Click();
+    } else if (control == "Exit1") {
+        Exit1Click();
+    }
+}
+
+void Form::SliderMoved(std::string_view control, int position) {
+    if (control == "LeftVolBar")
+        LeftVolBarChange(position);
+    else if (control == "TrackBar1")
+        TrackBar1Change(position);
+}
+
+void Form::TimerFired(std::string_view timer) {
+    if (timer == "Timer1")
+        Timer1Timer();
+    else if (timer == "Timer2")
+        Timer2Timer();
+}
+
+bool Form::KeyPress(std::string_view key, KeyPlace place) {
+    const KeyBinding* k = FindKey(key, place);
+    if (!k) return false;
+    if (DialogOpen()) return true;
+    switch (k->action) {
+        case KeyAction::Click:
+            if (Enabled(k->control)) Click(k->control);
+            break;
+        case KeyAction::StepUp:
+            StepSlider(k->control, +1);
+            break;
+        case KeyAction::StepDown:
+            StepSlider(k->control, -1);
+            break;
+        case KeyAction::ZoomLarger:
+            ZoomStep(+1);
+            break;
+        case KeyAction::ZoomSmaller:
+            ZoomStep(-1);
+            break;
+    }
+    return true;
+}
+
+bool Form::Enabled(std::string_view control) const {
+    if (control == "PlayBtn") return ui_.playEnabled;
+    if (control == "Button14") return ui_.timedEnabled;
+    if (control == "WaveS1") return ui_.saveEnabled;
+    return true;
+}
+
+int Form::Value(std::string_view control) const {
+    if (control == "LeftVolBar") return ui_.volume;
+    if (control == "TrackBar1") return ui_.timerSeconds;
+    if (control == "ProgressBar1") return ui_.progress;
+    return 0;
+}
+
+int Form::Maximum(std::string_view control) const {
+    if (control == "ProgressBar1") return ui_.progressMaximum;
+    const ControlSpec* c = FindControl(control);
+    return c ? c->maximum : 0;
+}
+
+bool Form::TimerArmed(std::string_view timer) const {
+    return timer == "Timer1" ? ui_.timer1.armed : timer == "Timer2" && ui_.timer2.armed;
+}
+
+int Form::TimerInterval(std::string_view timer) const {
+    return timer == "Timer1" ? ui_.timer1.interval : timer == "Timer2" ? ui_.timer2.interval : 0;
+}
+
+// One step of a slider, as its arrow key moves it: at either end nothing moves and nothing runs.
+void Form::StepSlider(std::string_view control, int delta) {
+    const ControlSpec* c = FindControl(control);
+    if (!c) return;
+    const int now = Value(control);
+    const int next = std::clamp(now + delta, c->minimum, c->maximum);
+    if (next == now) return;
+    face_.SetValue(control, next);
+    SliderMoved(control, next);
+}
+
+// One zoom button larger or smaller than the one in use; at either end, that end's button again.
+void Form::ZoomStep(int direction) {
+    const int now = static_cast<int>(state_.zoomMode) - 1;
+    const int next = std::clamp(now + direction, 0, 2);
+    Click(kZoomButtons[static_cast<std::size_t>(next)]);
+}
+
+void Form::ToneChange() {
+    // While playing, buffer A belongs to the device and keeps its old tone; it is brought up to
+    // the controls once the play has ended.
+    toneStale_ = state_.playing;
+    SynthWave(state_);
+    DrawWave();
+}
+
+void Form::DrawWave() {
+    DrawView(state_.mainTrace, state_.shadowTrace, kViewWidth, kViewHeight, view_);
+    face_.RepaintView();
+}
+
+void Form::RefreshAfterPlay() {
+    if (toneStale_ && !state_.playing) ToneChange();
+}
+
+void Form::ShowDigits() {
+    for (std::size_t i = 0; i < kDigitLabels.size(); ++i) ShowDigit(i);
+}
+
+void Form::ShowDigit(std::size_t i) {
+    face_.ShowValue(kDigitLabels[i], std::to_string(state_.digitValues[i]));
+}
+
+void Form::ShowFrequency() {
+    face_.ShowValue("GroupBox1", std::to_string(state_.left.frequency) + " Hz");
+}
+
+void Form::VolUp(int tag) {
+    StepDigit(tag, +1);
+}
+
+void Form::VolDn(int tag) {
+    StepDigit(tag, -1);
+}
+
+// The tag is the digit the button changes. Digits stop at 9 and 0; nothing carries.
+void Form::StepDigit(int tag, int delta) {
+    if (tag < 1 || tag > 5) return;
+    int32_t& digit = state_.digitValues[static_cast<std::size_t>(tag - 1)];
+    if (delta > 0 ? digit >= 9 : digit <= 0) return;
+    digit += delta;
+    ShowDigit(static_cast<std::size_t>(tag - 1));
+    FreqChange();
+}
+
+void Form::FreqChange() {
+    const auto& d = state_.digitValues;
+    state_.left.frequency = 10000 * d[0] + 1000 * d[1] + 100 * d[2] + 10 * d[3] + d[4];
+    if (state_.left.frequency > kMaxFrequency) {
+        state_.left.frequency = kMaxFrequency;
+        state_.digitValues = {2, 0, 0, 0, 0};
+        ShowDigits();
+    }
+    if (state_.left.frequency < kMinFrequency) {
+        state_.left.frequency = kMinFrequency;
+        state_.digitValues = {0, 0, 0, 3, 5};
+        ShowDigits();
+    }
+    state_.right.frequency = state_.left.frequency;
+    ShowFrequency();
+    ToneChange();
+}
+
+void Form::LeftVolBarChange(int position) {
+    ui_.volume = position;
+    if (position >= 0 && position < static_cast<int>(kVolumeTable.size()))
+        state_.left.amplitude = kVolumeTable[static_cast<std::size_t>(position)];
+    state_.right.amplitude = state_.left.amplitude;
+    ToneChange();
+}
+
+void Form::Button11Click() {
+    SetZoom(ZoomMode::Quarter, "1/4 x");
+}
+
+void Form::Button12Click() {
+    SetZoom(ZoomMode::Normal, "1 x");
+}
+
+void Form::Button13Click() {
+    SetZoom(ZoomMode::Fourfold, "4 x");
+}
+
+void Form::SetZoom(ZoomMode zoom, const char* caption) {
+    state_.zoomMode = zoom;
+    face_.ShowValue("Label10", caption);
+    ToneChange();
+}
+
+void Form::PlayBtnClick() {
+    if (state_.playing) return;
+    SetTimer("Timer1", ui_.timer1, 2000, ui_.timer1.armed);
+    BeginTimedPlay(20);
+}
+
+void Form::Button14Click() {
+    if (state_.playing) return;
+    BeginTimedPlay(ui_.timer1.interval / 100);
+}
+
+void Form::BeginTimedPlay(int tenths) {
+    ui_.progressMaximum = tenths;
+    face_.SetMaximum("ProgressBar1", tenths);
+    state_.progressCount = 0;
+    SetEnabled("Button14", ui_.timedEnabled, false);
+    SetEnabled("PlayBtn", ui_.playEnabled, false);
+    SetTimer("Timer1", ui_.timer1, ui_.timer1.interval, true);
+    SetTimer("Timer2", ui_.timer2, ui_.timer2.interval, true);
+    Start();
+}
+
+void Form::TrackBar1Change(int position) {
+    ui_.timerSeconds = position;
+    // On a running timer this restarts its count, so the play lasts the new time from now.
+    SetTimer("Timer1", ui_.timer1, position * 1000, ui_.timer1.armed);
+}
+
+void Form::Timer2Timer() {
+    ++state_.progressCount;
+    // The count passes the maximum when the timer slider lengthens a play; the bar stays full.
+    SetProgress(std::min(state_.progressCount, ui_.progressMaximum));
+}
+
+void Form::Timer1Timer() {
+    if (!state_.playing) return;
+    Stop();
+}
+
+void Form::Exit1Click() {
+    face_.CloseWindow();
+}
+
+void Form::FormClose() {
+    playback::FormClose(state_, *audio_);
+    UpdatePlayControls();
+}
+
+void Form::Start() {
+    const OutputResult result = playback::Start(state_, *audio_);
+    UpdatePlayControls();
+    if (result != kOutputOk) {
+        face_.Warning(kDeviceFailed, Answer<>([] {}));
+        return;
+    }
+    SetEnabled("WaveS1", ui_.saveEnabled, true);
+}
+
+void Form::Stop() {
+    playback::Stop(state_, *audio_);
+    // The reset has taken both buffers back from the device, so buffer A may be refilled now,
+    // before a save that stopped the play writes it.
+    RefreshAfterPlay();
+    UpdatePlayControls();
+}
+
+void Form::OnDeviceNotification(const DeviceNotification& n) {
+    if (!audio_) return;
+    playback::Dispatch(state_, *audio_, n);
+    RefreshAfterPlay();  // a lost device ends the play here
+    UpdatePlayControls();
+}
+
+void Form::UpdatePlayControls() {
+    if (state_.playing) {
+        SetEnabled("PlayBtn", ui_.playEnabled, false);
+        SetEnabled("Button14", ui_.timedEnabled, false);
+        return;
+    }
+    // Whatever ended the play (the timer, a save, a failed open, a lost device), nothing
+    // stays disabled or armed.
+    SetProgress(0);
+    SetEnabled("PlayBtn", ui_.playEnabled, true);
+    SetEnabled("Button14", ui_.timedEnabled, true);
+    SetTimer("Timer1", ui_.timer1, ui_.timer1.interval, false);
+    SetTimer("Timer2", ui_.timer2, ui_.timer2.interval, false);
+}
+
+void Form::SetEnabled(const char* control, bool& field, bool enabled) {
+    field = enabled;
+    face_.SetEnabled(control, enabled);
+}
+
+void Form::SetProgress(int value) {
+    ui_.progress = value;
+    face_.SetValue("ProgressBar1", value);
+}
+
+// A timer already disarmed stays quiet; one armed again restarts its count.
+void Form::SetTimer(const char* name, Timer& timer, int interval, bool armed) {
+    if (!armed && !timer.armed && timer.interval == interval) return;
+    timer.interval = interval;
+    timer.armed = armed;
+    face_.SetTimer(name, interval, armed);
+}
+
+void Form::WaveS1Click() {
+    if (state_.playing) Stop();
+    const std::string proposed = ProposedWaveName(state_.left.frequency);
+    std::string initial = proposed;
+    if (!saveFolder_.empty()) initial = saveFolder_ + (saveFolder_.back() == '/' ? "" : "/") + proposed;
+    face_.AskSaveFileName({kSaveTitle, kSaveFilterDescription, kSaveFilterPattern, std::move(initial)},
+                          Answer<std::optional<std::string>>([this](std::optional<std::string> chosen) {
+                              if (chosen) SaveChosen(std::move(*chosen));
+                          }));
+}
+
+void Form::SaveChosen(std::string name) {
+    const std::string_view ext = FileExtension(name);
+    if (ext.empty()) {
+        name += ".wav";
+    } else if (ext != ".wav") {
+        face_.Information(kWrongExtension, Answer<>([] {}));
+        return;
+    }
+    // The dialog opens where the last save went.
+    if (const std::size_t slash = name.find_last_of('/'); slash != std::string::npos)
+        saveFolder_ = slash == 0 ? "/" : name.substr(0, slash);
+    if (face_.FileExists(name)) {
+        face_.AskYesNo(kAskReplace, Answer<bool>([this, name](bool yes) {
+                           if (yes) SaveTo(name);
+                       }));
+        return;
+    }
+    SaveTo(name);
+}
+
+void Form::SaveTo(const std::string& name) {
+    face_.StoreFile(name, BuildWaveFile(state_, today_()), Answer<std::string>([this, name](std::string failure) {
+                        if (failure.empty()) return;
+                        face_.Warning(kSaveFailed + name + "\n" + failure, Answer<>([] {}));
+                    }));
+}
+
+}  // namespace quarnel

@@ -1,0 +1,135 @@
+#pragma once
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+#include "engine/GeneratorState.h"
+#include "export/WaveFile.h"
+#include "form/Face.h"
+#include "form/Keys.h"
+#include "playback/AudioOutput.h"
+#include "view/Raster.h"
+
+namespace quarnel {
+
+// The window's behaviour, whatever draws it: owns the GeneratorState and runs every handler. It
+// speaks to its front end only through the face; everything runs on the UI thread, and the
+// device's notifications must reach OnDeviceNotification there.
+class Form {
+public:
+    // The face must accept calls at once: creating the form runs FormCreate. `saveFolder` is
+    // where the save dialog opens the first time; empty where the front end has no folders.
+    Form(FormFace& face, std::unique_ptr<AudioOutput> audio, std::string saveFolder = {});
+    ~Form();
+    Form(const Form&) = delete;
+    Form& operator=(const Form&) = delete;
+
+    const GeneratorState& State() const { return state_; }
+    AudioOutput& Output() { return *audio_; }
+    const ViewImage& View() const { return view_; }
+    // The date saved files carry; tests set their own.
+    void SetToday(std::function<CivilDate()> today) { today_ = std::move(today); }
+
+    // What the front end hands over: a click on a button or a menu item (a front end delivers
+    // none from a greyed control), a slider moved by the user, a timer's expiry, a key. Each acts
+    // as the control's own event.
+    void Click(std::string_view control);
+    void SliderMoved(std::string_view control, int position);
+    void TimerFired(std::string_view timer);
+    // Acts as one click on the key's control, and returns whether the key is one of the table's
+    // here. Keys do nothing while a dialog is open, and a greyed button ignores its key.
+    bool KeyPress(std::string_view key, KeyPlace place);
+
+    // What the controls show, as the form last set them.
+    bool Enabled(std::string_view control) const;
+    int Value(std::string_view control) const;
+    int Maximum(std::string_view control) const;
+    bool TimerArmed(std::string_view timer) const;
+    int TimerInterval(std::string_view timer) const;
+    bool DialogOpen() const { return dialogs_ > 0; }
+
+    // Handlers.
+    void VolUp(int tag);
+    void VolDn(int tag);
+    void FreqChange();
+    void LeftVolBarChange(int position);
+    void Button11Click();
+    void Button12Click();
+    void Button13Click();
+    void PlayBtnClick();
+    void Button14Click();
+    void TrackBar1Change(int position);
+    void Timer1Timer();
+    void Timer2Timer();
+    void WaveS1Click();
+    void Exit1Click();
+    // The window's close event: a play stops at once.
+    void FormClose();
+    void OnDeviceNotification(const DeviceNotification& n);
+
+    // Operations.
+    void ToneChange();
+    void Start();
+    void Stop();
+    // Brings the play buttons, timers and progress bar in line with the playback state.
+    void UpdatePlayControls();
+    // Runs the refresh once a play has ended, if a setting changed while it played.
+    void RefreshAfterPlay();
+
+private:
+    struct Timer {
+        int interval = 0;
+        bool armed = false;
+    };
+    struct Controls {
+        int volume = 0;        // LeftVolBar
+        int timerSeconds = 0;  // TrackBar1
+        int progress = 0;      // ProgressBar1
+        int progressMaximum = 0;
+        bool playEnabled = true;   // PlayBtn
+        bool timedEnabled = true;  // Button14
+        bool saveEnabled = false;  // WaveS1
+        Timer timer1{3000, false};
+        Timer timer2{100, false};
+    };
+
+    void FormCreate();
+    void FormDestroy();
+    // Draws the view's image anew from the traces and has the front end show it. Every drawing
+    // starts from the teal background, so the old trace goes with it.
+    void DrawWave();
+    void StepDigit(int tag, int delta);
+    void ShowDigits();
+    void ShowDigit(std::size_t index);
+    void ShowFrequency();
+    void SetZoom(ZoomMode zoom, const char* caption);
+    void ZoomStep(int direction);
+    void StepSlider(std::string_view control, int delta);
+    // Arms both timers with the bar's maximum in tenths of a second, then starts playing.
+    void BeginTimedPlay(int tenths);
+    void SetEnabled(const char* control, bool& field, bool enabled);
+    void SetProgress(int value);
+    void SetTimer(const char* name, Timer& timer, int interval, bool armed);
+    void SaveChosen(std::string name);
+    void SaveTo(const std::string& name);
+    // Wraps a dialog's answer: it runs only while this form exists, and keys wait until then.
+    template <typename... Args>
+    std::function<void(Args...)> Answer(std::type_identity_t<std::function<void(Args...)>> then);
+
+    FormFace& face_;
+    GeneratorState state_;
+    std::unique_ptr<AudioOutput> audio_;
+    Controls ui_;
+    ViewImage view_;
+    bool toneStale_ = false;  // buffer A and the trace lag behind the controls
+    std::string saveFolder_;
+    std::function<CivilDate()> today_ = LocalToday;
+    int dialogs_ = 0;  // dialogs open, waiting for their answer
+    std::shared_ptr<Form*> self_;  // answers that arrive after the form has gone find null
+};
+
+}  // namespace quarnel

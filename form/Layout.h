@@ -1,0 +1,99 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace quarnel {
+
+struct Rect {
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+};
+
+struct Rgb {
+    uint8_t r = 0, g = 0, b = 0;
+    friend constexpr bool operator==(const Rgb&, const Rgb&) = default;
+};
+
+inline constexpr Rgb kTeal{0, 128, 128};
+inline constexpr Rgb kYellow{255, 255, 0};
+inline constexpr Rgb kBlack{0, 0, 0};
+inline constexpr Rgb kWhite{255, 255, 255};
+
+// The window's client area, below the menu bar.
+inline constexpr int kClientWidth = 633;
+inline constexpr int kClientHeight = 561;
+
+enum class ControlKind {
+    GroupBox,
+    Label,
+    ScaleMark,
+    Button,
+    TrackBar,
+    ProgressBar,
+    Panel,
+    PaintBox,
+    ScrollBar
+};
+
+enum class Colours {
+    Inherited,
+    WhiteOnBlack,
+    BlackOnHighlightText,  // the system's highlight-text colour as background
+    Teal,
+};
+
+// The parent of the controls that sit directly in the window.
+inline constexpr const char* kClientArea = "ClientArea";
+
+// One control of the window, by its designer name.
+struct ControlSpec {
+    const char* name;
+    ControlKind kind;
+    const char* parent;  // kClientArea, or another control's name
+    Rect geometry;
+    const char* caption = "";
+    int fontPixels = 0;  // 0: the window's font
+    bool bold = false;
+    bool centred = false;
+    Colours colours = Colours::Inherited;
+    int tag = 0;  // the digit a "+" or "-" changes
+    int minimum = 0, maximum = 0, value = 0;
+    bool hidden = false;
+    const char* accessibleName = "";
+    const char* description = "";
+    const char* key = "";     // the key that acts as a click, as the tooltip and description name it
+    bool readsValue = false;  // a screen reader reads what it shows as text and value
+    const char* widest = "";  // a label's widest caption, when it shows more than one
+};
+
+// Every control of the window in creation order, which is also the order they stack in.
+std::span<const ControlSpec> WindowLayout();
+
+// The control of that name; null when there is none.
+const ControlSpec* FindControl(std::string_view name);
+
+// The tooltip of a keyed control: its name and its key. Empty for a control without a key.
+std::string ControlToolTip(const ControlSpec& c);
+// What a screen reader describes: the description and, for a keyed control, its key.
+std::string ControlDescription(const ControlSpec& c);
+
+// The window's menu bar, in order. A separator's caption is "-".
+struct MenuSpec {
+    const char* name;
+    const char* parent;  // "" for a menu of the bar
+    const char* caption;
+    bool enabled = true;
+    bool hidden = false;
+};
+std::span<const MenuSpec> WindowMenu();
+
+inline constexpr const char* kWindowTitle = "正弦波発信器　Quarnel";
+inline constexpr const char* kWindowFont = "ＭＳ Ｐゴシック";
+inline constexpr int kWindowFontPixels = 12;
+
+}  // namespace quarnel

@@ -1,0 +1,183 @@
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "form/Face.h"
+#include "form/Form.h"
+#include "form/Layout.h"
+#include "tests/support/FakeAudioOutput.h"
+
+namespace quarnel::testing {
+
+// A front end that records what the form shows and holds every dialog until the test answers it,
+// as a front end with asynchronous dialogs would.
+class FakeFace final : public FormFace {
+public:
+    struct Timer {
+        int interval = 0;
+        bool armed = false;
+        int starts = 0;  // times it was armed, each restarting its count
+    };
+    struct Dialog {
+        std::string kind{};  // "save", "information", "question", "warning", "store"
+        std::string text{};  // the message, or the store's name
+        SaveDialogRequest request{};
+        std::vector<uint8_t> bytes{};
+        std::function<void(std::optional<std::string>)> answerName{};
+        std::function<void(bool)> answerYesNo{};
+        std::function<void()> done{};
+        std::function<void(std::string)> stored{};
+    };
+
+    std::map<std::string, std::string> captions;  // captions and shown values
+    std::map<std::string, std::string> values;    // what a screen reader reads, as announced
+    std::vector<std::string> announced;           // "control=text", in order
+    std::map<std::string, bool> enabled;
+    std::map<std::string, int> positions;
+    std::map<std::string, int> maximums;
+    std::map<std::string, Timer> timers;
+    int repaints = 0;
+    bool closeRequested = false;
+    std::set<std::string> existing;  // names FileExists reports
+    std::deque<Dialog> pending;      // asked, not answered yet
+    std::map<std::string, std::vector<uint8_t>> files;  // what the store was given
+
+    // The controls start as the layout builds them.
+    FakeFace() {
+        for (const ControlSpec& c : WindowLayout()) {
+            captions[c.name] = c.caption;
+            positions[c.name] = c.value;
+            maximums[c.name] = c.maximum;
+            enabled[c.name] = true;
+        }
+        for (const MenuSpec& m : WindowMenu()) enabled[m.name] = m.enabled;
+    }
+
+    void SetCaption(std::string_view c, std::string_view t) override { captions[std::string(c)] = t; }
+    void ShowValue(std::string_view c, std::string_view t) override {
+        const std::string name(c);
+        if (values[name] != t) announced.push_back(name + "=" + std::string(t));
+        values[name] = t;
+        captions[name] = t;
+    }
+    void SetEnabled(std::string_view c, bool e) override { enabled[std::string(c)] = e; }
+    void SetValue(std::string_view c, int v) override { positions[std::string(c)] = v; }
+    void SetMaximum(std::string_view c, int m) override { maximums[std::string(c)] = m; }
+    void SetTimer(std::string_view t, int interval, bool armed) override {
+        Timer& timer = timers[std::string(t)];
+        timer.interval = interval;
+        timer.armed = armed;
+        if (armed) ++timer.starts;
+    }
+    void RepaintView() override { ++repaints; }
+    void CloseWindow() override { closeRequested = true; }
+    void AskSaveFileName(const SaveDialogRequest& r, std::function<void(std::optional<std::string>)> a) override {
+        pending.push_back({.kind = "save", .request = r, .answerName = std::move(a)});
+    }
+    void Information(std::string_view t, std::function<void()> d) override {
+        pending.push_back({.kind = "information", .text = std::string(t), .done = std::move(d)});
+    }
+    void AskYesNo(std::string_view t, std::function<void(bool)> a) override {
+        pending.push_back({.kind = "question", .text = std::string(t), .answerYesNo = std::move(a)});
+    }
+    void Warning(std::string_view t, std::function<void()> d) override {
+        pending.push_back({.kind = "warning", .text = std::string(t), .done = std::move(d)});
+    }
+    bool FileExists(std::string_view name) override { return existing.count(std::string(name)) != 0; }
+    void StoreFile(std::string_view name, std::vector<uint8_t> bytes, std::function<void(std::string)> d) override {
+        pending.push_back({.kind = "store", .text = std::string(name), .bytes = std::move(bytes), .stored = std::move(d)});
+    }
+
+    // The oldest open dialog; it must be of this kind.
+    Dialog Take(const std::string& kind) {
+        if (pending.empty() || pending.front().kind != kind) {
+            const std::string open = pending.empty() ? "none" : pending.front().kind;
+            throw std::runtime_error("expected a " + kind + " dialog, found " + open);
+        }
+        Dialog d = std::move(pending.front());
+        pending.pop_front();
+        return d;
+    }
+    void AnswerSave(std::optional<std::string> name) { Take("save").answerName(std::move(name)); }
+    void AnswerYesNo(bool yes) { Take("question").answerYesNo(yes); }
+    void Acknowledge(const std::string& kind) { Take(kind).done(); }
+    // The store takes the file, or fails with this reason.
+    void FinishStore(const std::string& failure = {}) {
+        Dialog d = Take("store");
+        if (failure.empty()) files[d.text] = d.bytes;
+        d.stored(failure);
+    }
+};
+
+// A form on the fake output and the fake face. The device's notifications wait until Pump
+// hands them over, as an event loop would, one at a time.
+struct FormFixture {
+    FakeFace face;
+    std::deque<DeviceNotification> queued;
+    FakeAudioOutput* fake = nullptr;
+    std::unique_ptr<Form> form;
+
+    explicit FormFixture(std::string saveFolder = {}) {
+        auto out = std::make_unique<FakeAudioOutput>([this](const DeviceNotification& n) { queued.push_back(n); });
+        fake = out.get();
+        form = std::make_unique<Form>(face, std::move(out), std::move(saveFolder));
+        form->SetToday([] { return CivilDate{2026, 12, 24}; });
+    }
+    const GeneratorState& State() const { return form->State(); }
+    void Pump() {
+        while (!queued.empty()) {
+            const DeviceNotification n = queued.front();
+            queued.pop_front();
+            form->OnDeviceNotification(n);
+        }
+    }
+    void Play() {
+        form->Click("PlayBtn");
+        Pump();
+    }
+    // Playing, with buffer A once returned and refilled, as one second into a play.
+    void PlayUntilBufferARefilled() {
+        Play();
+        fake->ReturnNext();
+        Pump();
+    }
+    void EndPlay() {
+        form->TimerFired("Timer1");
+        Pump();
+    }
+};
+
+// Buffer A as a refill with the controls' settings leaves it, the refill ending at the channels'
+// present phases: what buffer A holds when it carries the tone the controls show.
+inline SampleBuffer ControlsTone(const GeneratorState& s) {
+    SampleBuffer b(kBufferSamples, 0);
+    for (int32_t channel : {0, 1}) {
+        const ToneChannel& c = channel == 0 ? s.left : s.right;
+        const int64_t advance = int64_t{44200} * ToneStep(s, c.frequency) % s.tableSize;
+        int32_t phase = static_cast<int32_t>((c.phase - advance + s.tableSize) % s.tableSize);
+        FillBuf(s, b, channel, phase, c.frequency);
+    }
+    return b;
+}
+
+// The data chunk of a WAV file as buffer A's first half would give it.
+inline std::vector<uint8_t> DataOf(const std::vector<uint8_t>& file) {
+    return {file.begin() + 44, file.begin() + 44 + 88400};
+}
+inline std::vector<uint8_t> BufferABytes(const SampleBuffer& a) {
+    std::vector<uint8_t> out;
+    for (std::size_t i = 0; i < 44200; ++i) {
+        out.push_back(static_cast<uint8_t>(static_cast<uint16_t>(a[i]) & 0xFF));
+        out.push_back(static_cast<uint8_t>(static_cast<uint16_t>(a[i]) >> 8));
+    }
+    return out;
+}
+
+}  // namespace quarnel::testing

@@ -1,0 +1,245 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "FakeFace.h"
+#include "form/Keys.h"
+#include "form/Layout.h"
+
+namespace quarnel::testing {
+namespace {
+
+constexpr std::array<const char*, 5> kDigitLabels = {"Label1", "Label2", "Label3", "Label4", "Label6"};
+constexpr std::array<const char*, 5> kPlus = {"Button1", "Button2", "Button3", "Button4", "Button9"};
+constexpr std::array<const char*, 5> kMinus = {"Button5", "Button6", "Button7", "Button8", "Button10"};
+
+std::array<int32_t, 5> ShownDigits(FakeFace& face) {
+    std::array<int32_t, 5> d{};
+    for (std::size_t i = 0; i < 5; ++i) d[i] = std::stoi(face.captions[kDigitLabels[i]]);
+    return d;
+}
+
+// Reaches a digit pattern with the buttons, from the start value.
+void Reach(FormFixture& f, const std::array<int32_t, 5>& target) {
+    for (std::size_t i = 0; i < 5; ++i) {
+        while (f.State().digitValues[i] < target[i]) f.form->Click(kPlus[i]);
+        while (f.State().digitValues[i] > target[i]) f.form->Click(kMinus[i]);
+    }
+    ASSERT_EQ(f.State().digitValues, target);
+}
+
+TEST(FormStart, ShowsTheStartValuesAndTheFirstTrace) {
+    FormFixture f;
+    EXPECT_EQ(ShownDigits(f.face), (std::array<int32_t, 5>{0, 0, 4, 4, 0}));
+    EXPECT_EQ(f.face.values["GroupBox1"], "440 Hz");
+    EXPECT_EQ(f.State().zoomMode, ZoomMode::Normal);
+    EXPECT_EQ(f.form->Value("LeftVolBar"), 2);
+    EXPECT_EQ(f.form->Value("TrackBar1"), 2);
+    EXPECT_EQ(f.form->Maximum("ProgressBar1"), 30);
+    EXPECT_TRUE(f.form->Enabled("PlayBtn"));
+    EXPECT_FALSE(f.form->Enabled("WaveS1"));
+    EXPECT_EQ(f.face.timers["Timer1"].interval, 3000);
+    EXPECT_EQ(f.face.timers["Timer2"].interval, 100);
+    EXPECT_FALSE(f.face.timers["Timer1"].armed || f.face.timers["Timer2"].armed);
+    EXPECT_GE(f.face.repaints, 1);
+    EXPECT_EQ(f.State().mainTrace[1], (TracePoint{1, 164}));
+    // The image shows the trace: yellow at its points.
+    const ViewImage& v = f.form->View();
+    ASSERT_EQ(v.rgba.size(), std::size_t{616 * 337 * 4});
+    const TracePoint p = f.State().mainTrace[100];
+    const uint8_t* px = &v.rgba[(static_cast<std::size_t>(p.y) * 616 + p.x) * 4];
+    EXPECT_EQ((std::array<uint8_t, 3>{px[0], px[1], px[2]}), (std::array<uint8_t, 3>{255, 255, 0}));
+}
+
+struct DigitCase {
+    const char* name;
+    std::array<int32_t, 5> start;
+    const char* button;
+    std::array<int32_t, 5> digits;
+    int32_t frequency;
+    bool refreshed;
+};
+
+class FormDigits : public ::testing::TestWithParam<DigitCase> {};
+
+TEST_P(FormDigits, StopAtTheEndsAndClampTheFrequency) {
+    const DigitCase& c = GetParam();
+    FormFixture f;
+    Reach(f, c.start);
+    const int repaints = f.face.repaints;
+    f.form->Click(c.button);
+    EXPECT_EQ(f.State().digitValues, c.digits);
+    EXPECT_EQ(ShownDigits(f.face), c.digits);
+    EXPECT_EQ(f.State().left.frequency, c.frequency);
+    EXPECT_EQ(f.State().right.frequency, c.frequency);
+    EXPECT_EQ(f.face.values["GroupBox1"], std::to_string(c.frequency) + " Hz");
+    EXPECT_EQ(f.face.repaints > repaints, c.refreshed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FormDigits,
+    ::testing::Values(DigitCase{"PlusUnderANine", {0, 1, 9, 0, 0}, "Button3", {0, 1, 9, 0, 0}, 1900, false},
+                      DigitCase{"MinusUnderAZero", {0, 1, 9, 0, 0}, "Button10", {0, 1, 9, 0, 0}, 1900, false},
+                      DigitCase{"TopPlusThousands", {2, 0, 0, 0, 0}, "Button2", {2, 0, 0, 0, 0}, 20000, true},
+                      DigitCase{"TopPlusUnits", {2, 0, 0, 0, 0}, "Button9", {2, 0, 0, 0, 0}, 20000, true},
+                      DigitCase{"From19999PlusFirst", {1, 9, 9, 9, 9}, "Button1", {2, 0, 0, 0, 0}, 20000, true},
+                      DigitCase{"BottomMinusUnits", {0, 0, 0, 3, 5}, "Button10", {0, 0, 0, 3, 5}, 35, true},
+                      DigitCase{"BottomMinusTens", {0, 0, 0, 3, 5}, "Button8", {0, 0, 0, 3, 5}, 35, true},
+                      DigitCase{"StartPlusFirst", {0, 0, 4, 4, 0}, "Button1", {1, 0, 4, 4, 0}, 10440, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FormDigits, AnnounceOnlyWhatChanged) {
+    FormFixture f;
+    Reach(f, {1, 9, 9, 9, 9});
+    f.face.announced.clear();
+    f.form->Click("Button1");  // 29999 becomes 20000
+    EXPECT_EQ(f.face.announced, (std::vector<std::string>{"Label1=2", "Label2=0", "Label3=0", "Label4=0",
+                                                          "Label6=0", "GroupBox1=20000 Hz"}));
+}
+
+TEST(FormVolume, EveryPositionGivesItsAmplitudeToBothChannels) {
+    FormFixture f;
+    const double table[] = {0.0, 0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9, 1.0};
+    for (int pos : {10, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}) {
+        f.form->SliderMoved("LeftVolBar", pos);
+        EXPECT_EQ(f.State().left.amplitude, table[pos]) << pos;
+        EXPECT_EQ(f.State().right.amplitude, table[pos]) << pos;
+    }
+    f.form->SliderMoved("LeftVolBar", 11);  // outside the table: kept
+    EXPECT_EQ(f.State().left.amplitude, 1.0);
+}
+
+TEST(FormZoom, ButtonsSetTheModeTheCaptionAndRefresh) {
+    FormFixture f;
+    const struct {
+        const char* button;
+        ZoomMode mode;
+        const char* caption;
+    } cases[] = {{"Button11", ZoomMode::Quarter, "1/4 x"},
+                 {"Button11", ZoomMode::Quarter, "1/4 x"},
+                 {"Button13", ZoomMode::Fourfold, "4 x"},
+                 {"Button12", ZoomMode::Normal, "1 x"}};
+    for (const auto& c : cases) {
+        const int repaints = f.face.repaints;
+        const int32_t phase = f.State().left.phase;
+        f.form->Click(c.button);
+        EXPECT_EQ(f.State().zoomMode, c.mode);
+        EXPECT_EQ(f.face.values["Label10"], c.caption);
+        EXPECT_GT(f.face.repaints, repaints);
+        EXPECT_EQ(f.State().left.phase, phase);  // 440 Hz: a refill ends where it began
+    }
+}
+
+// Each key of the table acts as one click on its control, here and nowhere else.
+struct KeyCase {
+    const char* key;
+    KeyPlace place;
+    std::function<bool(const FormFixture&)> acted;
+};
+
+TEST(FormKeys, EachKeyActsAsItsControl) {
+    const std::vector<KeyCase> cases = {
+        {"Q", kDesktopKey, [](const FormFixture& f) { return f.State().digitValues[0] == 1; }},
+        {"W", kWebKey, [](const FormFixture& f) { return f.State().digitValues[1] == 1; }},
+        {"E", kDesktopKey, [](const FormFixture& f) { return f.State().digitValues[2] == 5; }},
+        {"R", kDesktopKey, [](const FormFixture& f) { return f.State().digitValues[3] == 5; }},
+        {"T", kDesktopKey, [](const FormFixture& f) { return f.State().digitValues[4] == 1; }},
+        {"D", kDesktopKey, [](const FormFixture& f) { return f.State().digitValues[2] == 3; }},
+        {"F", kWebKey, [](const FormFixture& f) { return f.State().digitValues[3] == 3; }},
+        {"Space", kDesktopKey, [](const FormFixture& f) { return f.State().playing; }},
+        {"Up", kDesktopKey, [](const FormFixture& f) { return f.State().left.amplitude == 0.3; }},
+        {"Down", kWebKey, [](const FormFixture& f) { return f.State().left.amplitude == 0.1; }},
+        {"Right", kDesktopKey, [](const FormFixture& f) { return f.form->TimerInterval("Timer1") == 3000; }},
+        {"Left", kDesktopKey, [](const FormFixture& f) { return f.form->TimerInterval("Timer1") == 1000; }},
+        {"Ctrl++", kDesktopKey, [](const FormFixture& f) { return f.State().zoomMode == ZoomMode::Fourfold; }},
+        {"Ctrl+=", kDesktopKey, [](const FormFixture& f) { return f.State().zoomMode == ZoomMode::Fourfold; }},
+        {"Ctrl+-", kDesktopKey, [](const FormFixture& f) { return f.State().zoomMode == ZoomMode::Quarter; }},
+        {"+", kWebKey, [](const FormFixture& f) { return f.State().zoomMode == ZoomMode::Fourfold; }},
+        {"-", kWebKey, [](const FormFixture& f) { return f.State().zoomMode == ZoomMode::Quarter; }},
+    };
+    for (const KeyCase& c : cases) {
+        FormFixture f;
+        EXPECT_TRUE(f.form->KeyPress(c.key, c.place)) << c.key;
+        f.Pump();
+        EXPECT_TRUE(c.acted(f)) << c.key;
+        if (std::string_view(c.key) == "Up" || std::string_view(c.key) == "Down") {
+            EXPECT_EQ(f.face.positions["LeftVolBar"], f.form->Value("LeftVolBar")) << c.key;
+        }
+    }
+    // The browser keeps Ctrl with +, - and 0 for its own zoom; the desktop has no plain ones.
+    FormFixture f;
+    for (const char* key : {"Ctrl++", "Ctrl+-", "Ctrl+0"}) EXPECT_FALSE(f.form->KeyPress(key, kWebKey)) << key;
+    for (const char* key : {"+", "-", "0"}) EXPECT_FALSE(f.form->KeyPress(key, kDesktopKey)) << key;
+    EXPECT_FALSE(f.form->KeyPress("X", kDesktopKey));
+    EXPECT_EQ(f.State().zoomMode, ZoomMode::Normal);
+}
+
+TEST(FormKeys, ZoomKeysStepThroughTheButtonsAndStopAtTheEnds) {
+    FormFixture f;
+    f.form->KeyPress("Ctrl++", kDesktopKey);
+    f.form->KeyPress("Ctrl++", kDesktopKey);
+    EXPECT_EQ(f.face.values["Label10"], "4 x");
+    f.form->KeyPress("Ctrl+0", kDesktopKey);
+    EXPECT_EQ(f.face.values["Label10"], "1 x");
+    for (int i = 0; i < 3; ++i) f.form->KeyPress("-", kWebKey);
+    EXPECT_EQ(f.face.values["Label10"], "1/4 x");
+}
+
+TEST(FormKeys, SlidersStopAtTheirEndsWithoutRunningTheirHandler) {
+    FormFixture f;
+    f.form->SliderMoved("LeftVolBar", 10);
+    const int repaints = f.face.repaints;
+    f.form->KeyPress("Up", kDesktopKey);
+    EXPECT_EQ(f.form->Value("LeftVolBar"), 10);
+    EXPECT_EQ(f.face.repaints, repaints);
+    for (int i = 0; i < 12; ++i) f.form->KeyPress("Left", kDesktopKey);
+    EXPECT_EQ(f.form->Value("TrackBar1"), 1);
+    EXPECT_EQ(f.face.positions["TrackBar1"], 1);
+}
+
+TEST(FormKeys, AGreyedButtonAndAnOpenDialogIgnoreKeys) {
+    FormFixture f;
+    f.Play();
+    const int opens = f.fake->OpenCalls();
+    EXPECT_TRUE(f.form->KeyPress("Space", kDesktopKey));  // PlayBtn is greyed while playing
+    EXPECT_EQ(f.fake->OpenCalls(), opens);
+    f.EndPlay();
+
+    f.form->Click("WaveS1");  // the save dialog stays open until answered
+    ASSERT_TRUE(f.form->DialogOpen());
+    for (const char* key : {"Q", "Space", "Up", "Ctrl++"}) EXPECT_TRUE(f.form->KeyPress(key, kDesktopKey));
+    EXPECT_EQ(f.State().digitValues[0], 0);
+    EXPECT_FALSE(f.State().playing);
+    EXPECT_EQ(f.form->Value("LeftVolBar"), 2);
+    EXPECT_EQ(f.State().zoomMode, ZoomMode::Normal);
+    f.face.AnswerSave(std::nullopt);
+    EXPECT_FALSE(f.form->DialogOpen());
+    f.form->KeyPress("Q", kDesktopKey);
+    EXPECT_EQ(f.State().digitValues[0], 1);
+}
+
+TEST(FormLayout, EveryKeyedControlAndEveryKeyTargetIsInTheTable) {
+    for (const KeyBinding& k : KeyTable()) {
+        if (*k.control) {
+            EXPECT_NE(FindControl(k.control), nullptr) << k.key;
+        }
+    }
+    for (const ControlSpec& c : WindowLayout()) {
+        if (!*c.key) continue;
+        EXPECT_NE(ControlToolTip(c).find(c.key), std::string::npos) << c.name;
+        EXPECT_NE(ControlDescription(c).find(c.key), std::string::npos) << c.name;
+    }
+    EXPECT_EQ(FindControl("PaintBox1")->geometry.width, 616);
+    EXPECT_EQ(FindControl("nothing"), nullptr);
+}
+
+TEST(FormExit, AsksTheFrontEndToClose) {
+    FormFixture f;
+    f.form->Click("Exit1");
+    EXPECT_TRUE(f.face.closeRequested);
+}
+
+}  // namespace
+}  // namespace quarnel::testing
