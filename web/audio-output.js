@@ -5,6 +5,7 @@
 //   output.write(handle, id, samples);     // Int16Array, 44200 stereo frames left first
 //   output.reset(handle);                  // stops at once; every queued buffer comes back
 //   output.close(handle);                  // as reset, then "close"
+//   output.shutdown();                     // the owner is gone: stop, and report nothing more
 //
 // Notifications arrive through the callback, in the order they happen and never inside a call
 // of ours: "open" once the context runs, "done" with the id of each buffer that has played (or
@@ -157,6 +158,14 @@ export class WebAudioOutput {
         if (this.handle || !this.context || this.context.state !== 'running') return;
         this.ourChange = true;
         this.context.suspend().catch(() => {}).finally(() => { this.ourChange = false; });
+    }
+
+    // The owner goes away: everything stops, and nothing more is reported.
+    shutdown() {
+        const handle = this.handle;
+        this.notify = () => {};
+        this.pending = [];
+        if (handle) this.close(handle);
     }
 
     resume(handle) {

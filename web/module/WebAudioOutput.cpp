@@ -7,6 +7,8 @@ namespace quarnel {
 WebAudioOutput::WebAudioOutput(emscripten::val output, NotificationPoster post)
     : output_(std::move(output)), post_(std::move(post)) {}
 
+WebAudioOutput::~WebAudioOutput() { output_.call<void>("shutdown"); }
+
 OutputResult WebAudioOutput::Open(const PcmFormat& format, DeviceHandle* handle) {
     // The page plays 16-bit stereo at 44100 Hz and nothing else.
     if (format.formatTag != 1 || format.channels != 2 || format.samplesPerSec != 44100 || format.bitsPerSample != 16) {

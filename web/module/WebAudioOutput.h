@@ -14,6 +14,10 @@ namespace quarnel {
 class WebAudioOutput final : public AudioOutput {
 public:
     WebAudioOutput(emscripten::val output, NotificationPoster post);
+    // Stops the page's output, which then reports nothing more to a poster that may be gone.
+    ~WebAudioOutput() override;
+    WebAudioOutput(const WebAudioOutput&) = delete;
+    WebAudioOutput& operator=(const WebAudioOutput&) = delete;
 
     OutputResult Open(const PcmFormat& format, DeviceHandle* handle) override;
     void Prepare(DeviceHandle handle, BufferHeader* header) override;

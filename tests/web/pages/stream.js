@@ -1,5 +1,7 @@
 // Plays buffers of the engine back to back through the site's sound output, from the click on
-// #play, and keeps what happened for the test: window.stream.
+// #play, and keeps what happened for the test in window.stream. With ?stop=reset the page
+// resets the output after ?after ms, as a stopped play does, and closes it on the last done;
+// with ?stop=suspend something else suspends the context then, as a lock screen does.
 import {WebAudioOutput} from '/audio-output.js';
 import createToneStreams from '/test/tone_streams.js';
 
@@ -9,30 +11,43 @@ const params = new URLSearchParams(location.search);
 const frequency = Number(params.get('frequency') || 1000);
 const amplitude = Number(params.get('amplitude') || 1);
 const count = Number(params.get('buffers') || 3);
+const stop = params.get('stop') || '';
+const after = Number(params.get('after') || 0);
 
 const at = tones._malloc(count * BUFFER_SAMPLES * 2);
 tones._ToneStream(frequency, amplitude, count, at);
 const samples = tones.HEAP16.slice(at >> 1, (at >> 1) + count * BUFFER_SAMPLES);
 tones._free(at);
 
-const stream = {events: [], samples, finished: null};
+const stream = {events: [], samples};
 window.stream = stream;
 let finish;
 stream.finished = new Promise((resolve) => { finish = resolve; });
 
+let done = 0;
 const output = new WebAudioOutput((event, handle, id, reason) => {
-    stream.events.push({event, handle, id, reason, time: performance.now()});
+    stream.events.push({event, id, reason, ms: Math.round(performance.now() - stream.clickedAt)});
     if (event === 'open') {
         for (let b = 0; b < count; ++b) output.write(handle, b + 1, samples.subarray(b * BUFFER_SAMPLES, (b + 1) * BUFFER_SAMPLES));
-    } else if (event === 'done' && id === count) {
+        if (stop) {
+            setTimeout(() => {
+                stream.stoppedAt = Math.round(performance.now() - stream.clickedAt);
+                if (stop === 'reset') output.reset(handle);
+                else output.context.suspend();
+            }, after);
+        }
+    } else if (event === 'done' && ++done === count) {
         output.close(handle);
-    } else if (event === 'close' || event === 'lost') {
+    } else if (event === 'lost') {
+        // As the playback answers a lost device.
+        output.reset(handle);
+    } else if (event === 'close') {
         finish(stream.events);
     }
 });
 
 document.getElementById('play').addEventListener('click', () => {
-    stream.handle = output.open();
-    if (!stream.handle) finish([{event: 'refused'}]);
+    stream.clickedAt = performance.now();
+    if (!output.open()) finish([{event: 'refused'}]);
 });
 document.getElementById('play').disabled = false;
