@@ -32,7 +32,9 @@ void Plot(ViewImage& image, int32_t x, int32_t y, Colour c) {
 constexpr int kCapBegin = 1;  // half a pixel more before the lower major end
 constexpr int kCapEnd = 2;    // half a pixel more after the upper major end
 
-int SwapCaps(int caps) { return ((caps & kCapBegin) << 1) | ((caps & kCapEnd) >> 1); }
+int SwapCaps(int caps) {
+    return ((caps & kCapBegin) << 1) | ((caps & kCapEnd) >> 1);
+}
 
 // Which way a segment ran: steep ones step along y, backward ones towards smaller coordinates.
 struct Heading {
@@ -44,11 +46,13 @@ struct Heading {
 // What one segment of a polyline leaves for the next, so a joint pixel is neither drawn twice
 // nor left out where the path turns.
 struct Joint {
-    TracePoint lastPixel{-1, -1};  // x < 0: none (Qt treats a last pixel left of the image so too)
+    TracePoint lastPixel{-1, -1};  // x < 0 means none, even for a real pixel left of the image, as in Qt
     Heading heading;
     bool shallow = false;  // the minor axis moved less than a quarter pixel a step
 };
 
+// One pixel for each step along the longer (major) axis a, from the lower end up to but not including
+// the upper one unless that end is capped; b is the other (minor) axis.
 void Segment(ViewImage& image, TracePoint from, TracePoint to, int caps, Joint& joint, Colour c) {
     const bool steep = std::abs(to.x - from.x) < std::abs(to.y - from.y);
     int64_t a1 = int64_t{steep ? from.y : from.x} * 64, b1 = int64_t{steep ? from.x : from.y} * 64;
@@ -60,8 +64,10 @@ void Segment(ViewImage& image, TracePoint from, TracePoint to, int caps, Joint& 
         std::swap(b1, b2);
         caps = SwapCaps(caps);
     }
-    // A path that doubles back on its axis gets a cap at the turn, or the tip would be blunt.
-    if (joint.heading.steep == steep && joint.heading.backward != backward) caps |= backward ? kCapEnd : kCapBegin;
+    // Where the path doubles back on its axis, a cap at the turn puts back the tip pixel that
+    // neither segment would draw.
+    if (joint.heading.steep == steep && joint.heading.backward != backward)
+        caps |= backward ? kCapEnd : kCapBegin;
 
     const int64_t step = (b2 - b1) * 65536 / (a2 - a1);  // truncated, as Qt divides
     int64_t b = b1 * 1024;
