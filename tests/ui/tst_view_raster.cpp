@@ -72,9 +72,9 @@ private slots:
                     s.left.phase = s.right.phase = 0;
                     s.zoomMode = zoom;
                     SynthWave(s);
-                    const QByteArray name =
-                        QByteArray::number(frequency) + " Hz, volume " + QByteArray::number(volume) +
-                        ", zoom " + QByteArray::number(static_cast<int>(zoom));
+                    const QByteArray name = QByteArray::number(frequency) + " Hz, volume " +
+                                            QByteArray::number(volume) + ", zoom " +
+                                            QByteArray::number(static_cast<int>(zoom));
                     QTest::newRow(name.constData()) << ToPolygon(s.mainTrace) << ToPolygon(s.shadowTrace);
                 }
             }
@@ -86,8 +86,9 @@ private slots:
         const std::vector<std::pair<const char*, QPolygon>> made = {
             {"spike 0 -> 336 -> 0", Across([](int x) { return x == 300 ? 336 : 0; })},
             {"dip 336 -> 0 -> 336", Across([](int x) { return x == 300 ? 0 : 336; })},
-            {"flat runs joined by steps of 1, 2 and 168",
-             Across([](int x) { return x < 150 ? 100 : x < 300 ? 101 : x < 450 ? 103 : 271; })},
+            {"flat runs joined by steps of 1, 2 and 168", Across([](int x) {
+                 return x < 150 ? 100 : x < 300 ? 101 : x < 450 ? 103 : 271;
+             })},
             {"alternating +-1", Across([](int x) { return 168 + x % 2; })},
             {"alternating +-2", Across([](int x) { return 40 + 2 * (x % 2); })},
             {"sawtooth rising 3 a column", Across([](int x) { return 336 - (3 * x) % 337; })},
