@@ -1,6 +1,7 @@
 #include "view/Raster.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 namespace quarnel {
@@ -156,13 +157,18 @@ void DrawView(const TracePoints& mainTrace, const TracePoints& shadowTrace, int3
               ViewImage& image) {
     image.width = width;
     image.height = height;
-    image.rgba.resize(static_cast<std::size_t>(width) * height * 4);
-    for (std::size_t i = 0; i < image.rgba.size(); i += 4) {
+    const std::size_t row = static_cast<std::size_t>(width) * 4;
+    image.rgba.resize(row * static_cast<std::size_t>(height));
+    if (image.rgba.empty()) return;
+    // One teal row, then copies of it: the background costs little more than the memory it fills.
+    for (std::size_t i = 0; i < row; i += 4) {
         image.rgba[i] = kTealPen.r;
         image.rgba[i + 1] = kTealPen.g;
         image.rgba[i + 2] = kTealPen.b;
         image.rgba[i + 3] = 255;
     }
+    for (std::size_t at = row; at < image.rgba.size(); at += row)
+        std::memcpy(image.rgba.data() + at, image.rgba.data(), row);
     const int32_t half = height / 2;
     Line(image, {1, half + 1}, {width, half + 1}, kBlackPen);
     Line(image, {0, half}, {width - 1, half}, kWhitePen);
