@@ -1,6 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include "engine/GeneratorState.h"
+#include "view/Raster.h"
 #include "view/Trace.h"
 
 namespace {
@@ -57,5 +58,20 @@ void BM_ComputeTrace(benchmark::State& st) {
     }
 }
 BENCHMARK(BM_ComputeTrace)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMicrosecond);
+
+// The view's whole image at full volume, where the trace's segments are longest.
+void BM_DrawView(benchmark::State& st) {
+    GeneratorState s;
+    InitGeneratorState(s);
+    s.left.amplitude = s.right.amplitude = 1.0;
+    s.zoomMode = static_cast<ZoomMode>(st.range(0));
+    SynthWave(s);
+    ViewImage image;
+    for (auto _ : st) {
+        DrawView(s.mainTrace, s.shadowTrace, kViewWidth, kViewHeight, image);
+        benchmark::DoNotOptimize(image.rgba.data());
+    }
+}
+BENCHMARK(BM_DrawView)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

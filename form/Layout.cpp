@@ -98,11 +98,13 @@ const ControlSpec kLayout[] = {
      .accessibleName = "発信の経過", .description = "鳴らしている時間の経過"},
 
     {.name = "Button13", .kind = K::Button, .parent = kClient, .geometry = {576, 16, 41, 33}, .caption = "4 x",
-     .accessibleName = "波形を４倍に拡大", .description = "波形を約７ミリ秒分、大きく表示します", .key = "Ctrl + +（一段拡大）"},
+     .accessibleName = "波形を４倍に拡大", .description = "波形を約７ミリ秒分、大きく表示します", .key = "Ctrl + +（一段拡大）",
+     .webKey = "+（一段拡大）"},
     {.name = "Button12", .kind = K::Button, .parent = kClient, .geometry = {576, 56, 41, 33}, .caption = "1 x",
-     .accessibleName = "波形を等倍で表示", .description = "波形を約２８ミリ秒分表示します", .key = "Ctrl + 0"},
+     .accessibleName = "波形を等倍で表示", .description = "波形を約２８ミリ秒分表示します", .key = "Ctrl + 0", .webKey = "0"},
     {.name = "Button11", .kind = K::Button, .parent = kClient, .geometry = {576, 96, 41, 33}, .caption = "1/4 x",
-     .accessibleName = "波形を４分の１に縮小", .description = "波形を約１１２ミリ秒分表示します", .key = "Ctrl + -（一段縮小）"},
+     .accessibleName = "波形を４分の１に縮小", .description = "波形を約１１２ミリ秒分表示します", .key = "Ctrl + -（一段縮小）",
+     .webKey = "-（一段縮小）"},
     {.name = "Label10", .kind = K::Label, .parent = kClient, .geometry = {576, 144, 41, 32}, .caption = "1 x",
      .fontPixels = 13, .centred = true, .colours = C::BlackOnHighlightText,
      .accessibleName = "表示倍率", .description = "波形表示のいまの倍率", .readsValue = true, .widest = "1/4 x"},
@@ -131,8 +133,8 @@ const MenuSpec kMenu[] = {
 };
 // clang-format on
 
-std::string KeyNote(const ControlSpec& c) {
-    return std::string("（キー: ") + c.key + "）";
+std::string KeyNote(const ControlSpec& c, bool web) {
+    return std::string("（キー: ") + (web && *c.webKey ? c.webKey : c.key) + "）";
 }
 
 }  // namespace
@@ -147,14 +149,14 @@ const ControlSpec* FindControl(std::string_view name) {
     return nullptr;
 }
 
-std::string ControlToolTip(const ControlSpec& c) {
+std::string ControlToolTip(const ControlSpec& c, bool web) {
     if (!*c.key) return {};
-    return c.accessibleName + KeyNote(c);
+    return c.accessibleName + KeyNote(c, web);
 }
 
-std::string ControlDescription(const ControlSpec& c) {
+std::string ControlDescription(const ControlSpec& c, bool web) {
     std::string d = c.description;
-    if (*c.key) d += KeyNote(c);
+    if (*c.key) d += KeyNote(c, web);
     return d;
 }
 

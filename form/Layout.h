@@ -67,6 +67,7 @@ struct ControlSpec {
     const char* accessibleName = "";
     const char* description = "";
     const char* key = "";     // the key that acts as a click, as the tooltip and description name it
+    const char* webKey = "";  // the key in a browser, where it differs from the desktop's
     bool readsValue = false;  // a screen reader reads what it shows as text and value
     const char* widest = "";  // a label's widest caption, when it shows more than one
 };
@@ -78,9 +79,9 @@ std::span<const ControlSpec> WindowLayout();
 const ControlSpec* FindControl(std::string_view name);
 
 // The tooltip of a keyed control: its name and its key. Empty for a control without a key.
-std::string ControlToolTip(const ControlSpec& c);
+std::string ControlToolTip(const ControlSpec& c, bool web = false);
 // What a screen reader describes: the description and, for a keyed control, its key.
-std::string ControlDescription(const ControlSpec& c);
+std::string ControlDescription(const ControlSpec& c, bool web = false);
 
 // The window's menu bar, in order. A separator's caption is "-".
 struct MenuSpec {

@@ -12,6 +12,7 @@
 #include "form/Face.h"
 #include "form/Form.h"
 #include "form/Layout.h"
+#include "tests/support/ControlsTone.h"
 #include "tests/support/FakeAudioOutput.h"
 
 namespace quarnel::testing {
@@ -153,19 +154,6 @@ struct FormFixture {
         Pump();
     }
 };
-
-// Buffer A as a refill with the controls' settings leaves it, the refill ending at the channels'
-// present phases: what buffer A holds when it carries the tone the controls show.
-inline SampleBuffer ControlsTone(const GeneratorState& s) {
-    SampleBuffer b(kBufferSamples, 0);
-    for (int32_t channel : {0, 1}) {
-        const ToneChannel& c = channel == 0 ? s.left : s.right;
-        const int64_t advance = int64_t{44200} * ToneStep(s, c.frequency) % s.tableSize;
-        int32_t phase = static_cast<int32_t>((c.phase - advance + s.tableSize) % s.tableSize);
-        FillBuf(s, b, channel, phase, c.frequency);
-    }
-    return b;
-}
 
 // The data chunk of a WAV file as buffer A's first half would give it.
 inline std::vector<uint8_t> DataOf(const std::vector<uint8_t>& file) {

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "Controls.h"
+#include "tests/support/ControlsTone.h"
 #include "tests/support/FakeAudioOutput.h"
 #include "ui/WGenForm.h"
 
@@ -45,19 +46,6 @@ public:
     }
     void Warning(QWidget*, const QString& text) override { log->warnings << text; }
 };
-
-// Buffer A as a refill with the controls' settings leaves it, the refill ending at the channels'
-// present phases: what buffer A holds when it carries the tone the controls show.
-inline SampleBuffer ControlsTone(const GeneratorState& s) {
-    SampleBuffer b(kBufferSamples, 0);
-    for (int32_t channel : {0, 1}) {
-        const ToneChannel& c = channel == 0 ? s.left : s.right;
-        const int64_t advance = int64_t{44200} * ToneStep(s, c.frequency) % s.tableSize;
-        int32_t phase = static_cast<int32_t>((c.phase - advance + s.tableSize) % s.tableSize);
-        FillBuf(s, b, channel, phase, c.frequency);
-    }
-    return b;
-}
 
 // A window on the fake output, with scripted dialogs. With holdNotifications the device's
 // notifications wait in `held` until DeliverOne hands the first to the window.
