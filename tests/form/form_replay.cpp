@@ -39,7 +39,9 @@ struct Replay {
         played.clear();
         f.Play();
         auto queue = f.fake->Queue();
-        if (queue.size() != 2) throw std::runtime_error("the play queued " + std::to_string(queue.size()) + " buffers, not A and B");
+        if (queue.size() != 2)
+            throw std::runtime_error("the play queued " + std::to_string(queue.size()) +
+                                     " buffers, not A and B");
         Append(played, queue[0]);
         Append(played, queue[1]);
         if (!f.fake->ReturnNext()) throw std::runtime_error("nothing to return");
@@ -58,7 +60,8 @@ struct Replay {
         }
         if (!FindControl(step) && step != "WaveS1" && step != "Exit1")
             throw std::runtime_error("no control " + step);
-        if (!f.form->Enabled(step)) throw std::runtime_error(step + " is greyed: the page delivers no click from it");
+        if (!f.form->Enabled(step))
+            throw std::runtime_error(step + " is greyed: the page delivers no click from it");
         if (step == "PlayBtn") return Play();
         if (step != "WaveS1") {
             f.form->Click(step);
@@ -72,7 +75,8 @@ struct Replay {
         savedName = store.text;
         saved = store.bytes;
         store.stored({});
-        if (!f.face.pending.empty()) throw std::runtime_error("the save left a " + f.face.pending.front().kind + " dialog");
+        if (!f.face.pending.empty())
+            throw std::runtime_error("the save left a " + f.face.pending.front().kind + " dialog");
     }
 };
 
@@ -88,7 +92,8 @@ std::string Quoted(const std::string& s) {
 template <typename T>
 void Write(const std::string& path, const std::vector<T>& data) {
     std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size() * sizeof(T)));
+    out.write(reinterpret_cast<const char*>(data.data()),
+              static_cast<std::streamsize>(data.size() * sizeof(T)));
     if (!out) throw std::runtime_error("cannot write " + path);
 }
 
@@ -113,7 +118,8 @@ int main(int argc, char** argv) {
         for (int32_t d : s.digitValues) digits += std::to_string(d);
         std::string json = "{\"frequency\":" + std::to_string(s.left.frequency) +
                            ",\"amplitude\":" + std::to_string(s.left.amplitude) +
-                           ",\"zoom\":" + std::to_string(static_cast<int>(s.zoomMode)) + ",\"digits\":" + Quoted(digits);
+                           ",\"zoom\":" + std::to_string(static_cast<int>(s.zoomMode)) +
+                           ",\"digits\":" + Quoted(digits);
         // What each display shows, as a screen reader reads it.
         json += ",\"shown\":{";
         bool first = true;
@@ -127,10 +133,12 @@ int main(int argc, char** argv) {
         json += "},\"sliders\":{";
         first = true;
         for (const char* name : {"LeftVolBar", "TrackBar1"}) {
-            json += std::string(first ? "" : ",") + Quoted(name) + ":" + std::to_string(r.f.form->Value(name));
+            json +=
+                std::string(first ? "" : ",") + Quoted(name) + ":" + std::to_string(r.f.form->Value(name));
             first = false;
         }
-        json += "},\"saved\":" + Quoted(r.savedName) + ",\"playedSamples\":" + std::to_string(r.played.size()) + "}";
+        json += "},\"saved\":" + Quoted(r.savedName) +
+                ",\"playedSamples\":" + std::to_string(r.played.size()) + "}";
         std::cout << json << "\n";
 
         if (!out.empty()) {
