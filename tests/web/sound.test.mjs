@@ -40,7 +40,12 @@ function heardPrefix(recording, played, maxDroppedFrames = 4410) {
         while (first + n < recording.length && 2 * k + n < played.length && recording[first + n] === played[2 * k + n]) ++n;
         if (n < 2 * 64) continue;  // a chance match of a few frames
         const rest = recording.subarray(first + n);
-        if (rest.some((v) => v !== 0)) return {error: `sound that is not the stream's ${n / 2} frames after it began`};
+        if (rest.some((v) => v !== 0)) {
+            const silent = rest.findIndex((v) => v !== 0);
+            return {error: `sound that is not the stream's ${n / 2} frames after it began: ` +
+                `recorded [${Array.from(recording.subarray(first + n - 4, first + n + 8))}], ` +
+                `the stream [${Array.from(played.subarray(2 * k + n - 4, 2 * k + n + 8))}], ${silent / 2} silent frames before the next sound`};
+        }
         return {frames: k + Math.floor(n / 2), droppedFrames: k};
     }
     return {error: 'the recording\'s first sound is not in the stream'};
