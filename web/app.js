@@ -1,32 +1,62 @@
-// Starts the page: the service worker, the module, and the play button wired to it.
+// Starts the page: the service worker, the module, and the window's rules wired to the page.
+// The page shows the waveform view and the play button so far; the other controls come from
+// the layout table next.
 import createQuarnel from './quarnel.js';
 import {WebAudioOutput} from './audio-output.js';
-
-const PLAY_MS = 2000;
 
 registerServiceWorker();
 
 const module = await createQuarnel();
-let player = null;
-const output = new WebAudioOutput((event, handle, id) => player && player.notify(event, handle, id));
-player = new module.Player(output);
+const canvas = document.getElementById('PaintBox1');
+const context2d = canvas.getContext('2d');
+const timers = new Map();
+let form = null;
 
-const play = document.getElementById('PlayBtn');
-let timer = 0;
-play.addEventListener('click', () => {
-    // In the click itself: browsers start sound only from a user's gesture.
-    if (!player.play()) {
-        alert('音源が対応できません！');
-        return;
-    }
-    play.disabled = true;
-    clearTimeout(timer);
-    timer = setTimeout(() => {
-        player.stop();
-        play.disabled = false;
-    }, PLAY_MS);
-});
-play.disabled = false;
+// The form speaks to the page only through this face, by the controls' designer names.
+const face = {
+    setCaption: (control, text) => setText(control, text),
+    showValue: (control, text) => setText(control, text),
+    setEnabled: (control, enabled) => {
+        const element = document.getElementById(control);
+        if (element && 'disabled' in element) element.disabled = !enabled;
+    },
+    setValue: () => {},
+    setMaximum: () => {},
+    setTimer: (timer, intervalMs, armed) => {
+        clearInterval(timers.get(timer));
+        timers.delete(timer);
+        if (armed) timers.set(timer, setInterval(() => form && form.timerFired(timer), intervalMs));
+    },
+    repaintView: () => {
+        // Before the form exists (its creation draws the view), the next frame draws it.
+        if (!form) {
+            requestAnimationFrame(() => face.repaintView());
+            return;
+        }
+        const image = new ImageData(new Uint8ClampedArray(form.viewPixels()), form.viewWidth(), form.viewHeight());
+        context2d.putImageData(image, 0, 0);
+    },
+    closeWindow: () => window.close(),
+    // Modal as on the desktop; the answers wait until the form's call has returned.
+    warning: (id, text) => { alert(text); queueMicrotask(() => form.answerDone(id)); },
+    information: (id, text) => { alert(text); queueMicrotask(() => form.answerDone(id)); },
+    askYesNo: (id, text) => { const yes = confirm(text); queueMicrotask(() => form.answerYesNo(id, yes)); },
+    askSaveFileName: (id) => queueMicrotask(() => form.answerName(id, null)),
+    fileExists: () => false,
+    storeFile: (id) => queueMicrotask(() => form.answerStored(id, '')),
+};
+
+function setText(control, text) {
+    const element = document.getElementById(control);
+    if (element) element.textContent = text;
+}
+
+const output = new WebAudioOutput((event, handle, id) => form && form.deviceNotification(event, handle, id));
+form = new module.Form(face, output);
+
+// Clicks reach the form in the user's gesture: the sound output starts only from one.
+document.getElementById('PlayBtn').addEventListener('click', () => form.click('PlayBtn'));
+document.getElementById('PlayBtn').disabled = !form.enabled('PlayBtn');
 
 function registerServiceWorker() {
     if (!('serviceWorker' in navigator)) return;
