@@ -21,6 +21,10 @@ export const SAMPLE_RATE = 44100;
 // How far ahead of the context's clock the first buffer of a stream starts: enough for the
 // render thread to take it, little enough not to be heard as a delay.
 const LEAD_SECONDS = 0.05;
+// The same from a context that has only just started running. WebKitGTK's output loses some
+// frames of whatever comes in its first tenth of a second or so on a busy machine (seen on two
+// cores: up to 300 frames silent); then it is silence that goes missing.
+const START_LEAD_SECONDS = 0.2;
 // How long a closed output keeps its context running before suspending it.
 const IDLE_SUSPEND_MS = 1000;
 
@@ -62,6 +66,7 @@ export class WebAudioOutput {
         this.pending = [];
         this.ourChange = false;  // the state change under way is one we asked for
         this.idleTimer = 0;
+        this.runningSince = -Infinity;  // context time at which it last started running
     }
 
     // Creates the context, or resumes the one there is, from the user's gesture. Returns the new
@@ -81,6 +86,7 @@ export class WebAudioOutput {
                 return 0;
             }
             this.context.addEventListener('statechange', () => this.stateChanged());
+            this.runningSince = 0;
         }
         const handle = ++this.lastHandle;
         this.handle = handle;
@@ -93,6 +99,10 @@ export class WebAudioOutput {
             this.resume(handle);
         }
         return handle;
+    }
+
+    markRunning() {
+        this.runningSince = this.context.currentTime;
     }
 
     write(handle, id, samples) {
@@ -115,7 +125,7 @@ export class WebAudioOutput {
         const rate = context.sampleRate;
         // Past the planned frame (nothing queued, or the page was too late): start anew ahead of
         // the clock rather than in the past, which would cut nothing but start out of step.
-        const earliest = Math.ceil((context.currentTime + LEAD_SECONDS) * rate);
+        const earliest = Math.ceil(Math.max(context.currentTime + LEAD_SECONDS, this.runningSince + START_LEAD_SECONDS) * rate);
         if (this.queued.length === 0 || this.nextFrame < earliest) this.nextFrame = Math.max(this.nextFrame, earliest);
         const entry = {id, source};
         source.onended = () => this.ended(handle, entry);
@@ -172,6 +182,7 @@ export class WebAudioOutput {
         this.context.resume().then(() => {
             if (handle !== this.handle || this.opened) return;
             if (this.context.state === 'running') {
+                this.markRunning();
                 this.opened = true;
                 this.post('open', handle);
             }
@@ -193,6 +204,7 @@ export class WebAudioOutput {
         const state = this.context.state;
         if (!this.handle || state === 'running') {
             if (state === 'running' && this.handle && !this.opened) {
+                this.markRunning();
                 this.opened = true;
                 this.post('open', this.handle);
             }

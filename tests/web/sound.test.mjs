@@ -7,6 +7,16 @@ import {after, before, describe, test} from 'node:test';
 
 import {ENGINES, RATE, Session, alignRecording, base64ToInt16, openBrowser, waitFor} from './support.mjs';
 
+// The buffers the stream page has made, as the engine fills them for a play.
+async function streamSamples(page) {
+    return base64ToInt16(await page.evaluate(() => {
+        const bytes = new Uint8Array(window.stream.samples.buffer);
+        let text = '';
+        for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+        return btoa(text);
+    }));
+}
+
 async function playStream(t, page, pulse, siteUrl, query) {
     await page.goto(`${siteUrl}test/stream.html?${query}`);
     await waitFor('the stream page to load', () => page.evaluate(() => Boolean(window.stream) &&
@@ -16,12 +26,7 @@ async function playStream(t, page, pulse, siteUrl, query) {
     const events = await page.evaluate(() => window.stream.finished);
     await pulse.waitForSoundToEnd();
     const recording = await pulse.stopRecording();
-    const played = base64ToInt16(await page.evaluate(() => {
-        const bytes = new Uint8Array(window.stream.samples.buffer);
-        let text = '';
-        for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
-        return btoa(text);
-    }));
+    const played = await streamSamples(page);
     const stoppedAt = await page.evaluate(() => window.stream.stoppedAt);
     t.diagnostic(events.map((e) => `${e.event}${e.id ? ' ' + e.id : ''}${e.reason ? ' ' + e.reason : ''} at ${e.ms} ms`).join(', '));
     return {events, recording, played, stoppedAt};
@@ -40,7 +45,12 @@ function heardPrefix(recording, played, maxDroppedFrames = 4410) {
         while (first + n < recording.length && 2 * k + n < played.length && recording[first + n] === played[2 * k + n]) ++n;
         if (n < 2 * 64) continue;  // a chance match of a few frames
         const rest = recording.subarray(first + n);
-        if (rest.some((v) => v !== 0)) return {error: `sound that is not the stream's ${n / 2} frames after it began`};
+        if (rest.some((v) => v !== 0)) {
+            const silent = rest.findIndex((v) => v !== 0);
+            return {error: `sound that is not the stream's ${n / 2} frames after it began: ` +
+                `recorded [${Array.from(recording.subarray(first + n - 4, first + n + 8))}], ` +
+                `the stream [${Array.from(played.subarray(2 * k + n - 4, 2 * k + n + 8))}], ${silent / 2} silent frames before the next sound`};
+        }
         return {frames: k + Math.floor(n / 2), droppedFrames: k};
     }
     return {error: 'the recording\'s first sound is not in the stream'};
@@ -83,6 +93,27 @@ for (const engine of ENGINES) {
             const heardMs = heard.frames / RATE * 1000;
             t.diagnostic(`heard ${heard.frames} frames (${heardMs.toFixed(0)} ms); reset ${stoppedAt} ms after the click`);
             assert.ok(heardMs < stoppedAt + 150 && heardMs < 1002, `${heardMs.toFixed(0)} ms heard for a reset at ${stoppedAt} ms`);
+        });
+
+        // The page's own play: the form's double-buffered playback over the page's output, from
+        // the start-up state (440 Hz, volume 2), stopped by its timer after two seconds.
+        test('the page\'s two-second play sounds the start-up tone bit for bit', async (t) => {
+            await page.goto(site.url);
+            await waitFor('the page to load', () => page.evaluate(() => document.documentElement.dataset.ready === 'true'), 20000);
+            await pulse.startRecording();
+            await page.click('#PlayBtn');
+            await waitFor('the play to end', () => page.evaluate(() => !document.getElementById('PlayBtn').disabled), 5000);
+            await pulse.waitForSoundToEnd();
+            const recording = await pulse.stopRecording();
+
+            await page.goto(`${site.url}test/stream.html?frequency=440&amplitude=0.2&buffers=2`);
+            await waitFor('the stream page to load', () => page.evaluate(() => Boolean(window.stream)), 20000);
+            const heard = heardPrefix(recording, await streamSamples(page));
+            assert.equal(heard.error, undefined, heard.error);
+            const heardMs = heard.frames / RATE * 1000;
+            t.diagnostic(`heard ${heard.frames} frames (${heardMs.toFixed(0)} ms) of buffers A and B`);
+            // Two seconds less the start of the output, and never past the timer.
+            assert.ok(heardMs > 1500 && heardMs < 2050, `${heardMs.toFixed(0)} ms heard`);
         });
 
         test('a context suspended by the browser mid-play is reported lost', async (t) => {

@@ -284,7 +284,10 @@ export function alignRecording(recording, played, maxDroppedFrames = 4410) {
         }
         if (differ === 0) return {droppedFrames: from, start: start / 2, frames: frames - from};
         if (!best || best.differ > differ) {
-            best = {error: `${differ} of ${length} samples differ, the first at frame ${(firstDiffer >> 1) + from} of the stream`, differ};
+            const show = (a, at) => Array.from(a.subarray(at - at % 2, at - at % 2 + 8)).join(' ');
+            best = {error: `${differ} of ${length} samples differ, the first at frame ${(firstDiffer >> 1) + from} of the stream ` +
+                `(recorded ${show(recording, start + firstDiffer)}; the stream ${show(played, 2 * from + firstDiffer)}); ` +
+                `the monitor missed the first ${from} frames`, differ};
         }
     }
     return best || {error: `the recording's first sound (${recording[first]}, ${recording[first + 1]}) is not in the first ${maxDroppedFrames} frames of the stream`};
@@ -319,7 +322,7 @@ const asRoot = process.getuid?.() === 0;
 
 // The engines, each opened as {name, page} where page has goto(url), evaluate(fn, ...args),
 // click(selector), downloads (a folder) and close().
-export const ENGINES = ['chromium', 'firefox', 'webkit'];
+export const ENGINES = (process.env.QUARNEL_WEB_ENGINES || 'chromium firefox webkit').split(' ').filter(Boolean);
 
 export async function openBrowser(engine, session, {env = {}} = {}) {
     const downloads = session.path(`downloads-${engine}`);
