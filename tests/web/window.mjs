@@ -1,0 +1,145 @@
+// What the page's browser tests share: the native form's replay of a script, the same script
+// applied to the page by real clicks and input events, and what the page shows, compared.
+import {spawnSync} from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+
+import {ROOT, probe, waitFor} from './support.mjs';
+
+export const REPLAY = process.env.QUARNEL_NATIVE_FORM_REPLAY || path.join(ROOT, 'build/dev/tests/form/form_replay');
+export const VIEW_WIDTH = 616;
+export const VIEW_HEIGHT = 337;
+
+// What the native form shows, plays and saves after the script (see tests/form/form_replay.cpp).
+export function replay(session, steps) {
+    if (!fs.existsSync(REPLAY)) throw new Error(`${REPLAY} is missing: build the dev preset's form_replay`);
+    const out = fs.mkdtempSync(session.path('replay-'));
+    const r = spawnSync(REPLAY, ['--out', out, ...steps], {encoding: 'utf8'});
+    if (r.status !== 0) throw new Error(`form_replay ${steps.join(' ')}: ${r.stderr || r.error}`);
+    const bytes = (name) => fs.readFileSync(path.join(out, name));
+    const s16 = bytes('play.s16');
+    return {
+        ...JSON.parse(r.stdout),
+        view: bytes('view.rgba'),
+        played: new Int16Array(s16.buffer.slice(s16.byteOffset, s16.byteOffset + s16.length)),
+        wave: bytes('wave.wav'),
+    };
+}
+
+export async function waitForPage(page, what = 'the page to build its window') {
+    await waitFor(what, probe(page, () => document.documentElement.dataset.ready === 'true'), 30000);
+}
+
+export async function openPage(page, url) {
+    await page.goto(url);
+    await waitForPage(page);
+}
+
+// Applies the script as a user would: a click on the control (a menu item through its menu),
+// a slider set and its input event. PlayBtn waits for the play to end.
+export async function apply(page, steps) {
+    for (const step of steps) {
+        const [name, value] = step.split('=');
+        if (value !== undefined) {
+            await page.evaluate((n, v) => {
+                const el = document.getElementById(n);
+                el.value = v;
+                el.dispatchEvent(new Event('input', {bubbles: true}));
+            }, name, value);
+            continue;
+        }
+        const menu = await page.evaluate((n) => document.getElementById(n)?.getAttribute('role') === 'menuitem'
+            ? document.getElementById(n).closest('.menu').querySelector('button').id : '', name);
+        if (menu) await page.click(`#${menu}`);
+        await page.click(`#${name}`);
+        if (name === 'PlayBtn') await playEnded(page);
+    }
+}
+
+export async function playEnded(page) {
+    await waitFor('the play to start', probe(page, () => globalThis.quarnel.form.playing() ||
+        document.getElementById('PlayBtn').disabled), 10000);
+    await waitFor('the two-second play to end and PlayBtn to come back', probe(page, () =>
+        !globalThis.quarnel.form.playing() && !document.getElementById('PlayBtn').disabled), 15000);
+}
+
+// The canvas's pixels, as the page put them.
+export async function viewPixels(page) {
+    const text = await page.evaluate(() => {
+        const canvas = document.getElementById('PaintBox1');
+        const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+        let s = '';
+        for (let i = 0; i < data.length; i += 0x8000) s += String.fromCharCode(...data.subarray(i, i + 0x8000));
+        return JSON.stringify({w: canvas.width, h: canvas.height, data: btoa(s)});
+    });
+    const {w, h, data} = JSON.parse(text);
+    return {width: w, height: h, rgba: Buffer.from(data, 'base64')};
+}
+
+// Empty when the images are the same, else where they first differ and how much.
+export function pixelDifference(actual, expected) {
+    if (actual.width !== VIEW_WIDTH || actual.height !== VIEW_HEIGHT) {
+        return `the canvas is ${actual.width} x ${actual.height}, not ${VIEW_WIDTH} x ${VIEW_HEIGHT}`;
+    }
+    if (actual.rgba.length !== expected.length) return `${actual.rgba.length} bytes of pixels, not ${expected.length}`;
+    let first = -1;
+    let count = 0;
+    for (let i = 0; i < expected.length; i += 4) {
+        if (actual.rgba.readUInt32BE(i) !== expected.readUInt32BE(i)) {
+            if (first < 0) first = i;
+            ++count;
+        }
+    }
+    if (count === 0) return '';
+    const p = first / 4;
+    const rgba = (b) => Array.from(b.subarray(first, first + 4)).join(',');
+    return `${count} pixels differ, the first at (${p % VIEW_WIDTH}, ${Math.floor(p / VIEW_WIDTH)}): ${rgba(actual.rgba)} instead of ${rgba(expected)}`;
+}
+
+// What the page shows of the form, in the replay's terms.
+export function shown(page) {
+    return page.evaluate(() => {
+        const {form, layout} = globalThis.quarnel;
+        const text = (name) => {
+            const el = document.getElementById(name);
+            return (el.querySelector(':scope > .value') || el).textContent;
+        };
+        const out = {frequency: form.frequency(), zoom: form.zoom(), shown: {}, sliders: {}};
+        for (const c of layout.controls) {
+            if (c.readsValue) out.shown[c.name] = text(c.name);
+            if (c.kind === 'trackBar') out.sliders[c.name] = Number(document.getElementById(c.name).value);
+        }
+        out.digits = ['Label1', 'Label2', 'Label3', 'Label4', 'Label6'].map(text).join('');
+        out.amplitude = form.amplitude().toFixed(6);
+        return out;
+    });
+}
+
+export function expectedShown(r) {
+    return {frequency: r.frequency, zoom: r.zoom, shown: r.shown, sliders: r.sliders, digits: r.digits,
+        amplitude: r.amplitude.toFixed(6)};
+}
+
+// How much of the played stream the recording holds: from the recording's first sound, matched
+// to the model's wave, every sample must be the stream's, and after the stream only silence.
+// The monitor may miss the first frames of a stream, at most maxDroppedFrames.
+export function heardPrefix(recording, played, maxDroppedFrames = 4410) {
+    let first = recording.findIndex((v) => v !== 0);
+    if (first < 0) return {error: 'the recording is silent'};
+    first -= first % 2;
+    let best = 0;
+    for (let k = 0; k <= maxDroppedFrames && 2 * k < played.length; ++k) {
+        let n = 0;
+        while (first + n < recording.length && 2 * k + n < played.length && recording[first + n] === played[2 * k + n]) ++n;
+        best = Math.max(best, n);
+        if (n < 2 * 64) continue;  // a chance match of a few frames
+        const rest = recording.subarray(first + n);
+        const loud = rest.findIndex((v) => v !== 0);
+        if (loud >= 0) {
+            return {error: `after ${n >> 1} frames of the stream the recording has ${recording[first + n]} where the stream ` +
+                `has ${played[2 * k + n]} (frame ${k + (n >> 1)} of the stream), and sound ${loud >> 1} frames later`};
+        }
+        return {frames: k + (n >> 1), droppedFrames: k};
+    }
+    return {error: `the recording's first sound is not in the first ${maxDroppedFrames} frames of the stream (longest match ${best >> 1} frames)`};
+}
