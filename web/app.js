@@ -154,7 +154,6 @@ function buildWindow(spec) {
     const client = document.getElementById('ClientArea');
     client.style.width = `${spec.width}px`;
     client.style.height = `${spec.height}px`;
-    document.title = spec.title;
     document.getElementById('window').setAttribute('aria-label', spec.title);
     controls.set('ClientArea', client);
     let view = null;

@@ -3,6 +3,7 @@
 import {spawnSync} from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
+import zlib from 'node:zlib';
 
 import {ROOT, probe, waitFor} from './support.mjs';
 
@@ -142,4 +143,52 @@ export function heardPrefix(recording, played, maxDroppedFrames = 4410) {
         return {frames: k + (n >> 1), droppedFrames: k};
     }
     return {error: `the recording's first sound is not in the first ${maxDroppedFrames} frames of the stream (longest match ${best >> 1} frames)`};
+}
+
+// A PNG screenshot as RGBA rows: 8-bit RGB or RGBA, not interlaced, as browsers write them.
+export function decodePng(png) {
+    const chunks = [];
+    let width = 0, height = 0, channels = 0;
+    for (let at = 8; at < png.length;) {
+        const length = png.readUInt32BE(at);
+        const type = png.toString('latin1', at + 4, at + 8);
+        const data = png.subarray(at + 8, at + 8 + length);
+        if (type === 'IHDR') {
+            width = data.readUInt32BE(0);
+            height = data.readUInt32BE(4);
+            if (data[8] !== 8 || data[12] !== 0 || ![2, 6].includes(data[9])) throw new Error('a PNG this decoder does not read');
+            channels = data[9] === 6 ? 4 : 3;
+        } else if (type === 'IDAT') {
+            chunks.push(data);
+        }
+        at += 12 + length;
+    }
+    const raw = zlib.inflateSync(Buffer.concat(chunks));
+    const stride = width * channels;
+    const rows = Buffer.alloc(stride * height);
+    for (let y = 0; y < height; ++y) {
+        const filter = raw[y * (stride + 1)];
+        const line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
+        for (let x = 0; x < stride; ++x) {
+            const a = x >= channels ? rows[y * stride + x - channels] : 0;
+            const b = y > 0 ? rows[(y - 1) * stride + x] : 0;
+            const c = x >= channels && y > 0 ? rows[(y - 1) * stride + x - channels] : 0;
+            let v = line[x];
+            if (filter === 1) v += a;
+            else if (filter === 2) v += b;
+            else if (filter === 3) v += (a + b) >> 1;
+            else if (filter === 4) {
+                const p = a + b - c;
+                const pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
+                v += pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+            }
+            rows[y * stride + x] = v & 0xFF;
+        }
+    }
+    const rgba = Buffer.alloc(width * height * 4);
+    for (let i = 0; i < width * height; ++i) {
+        for (let k = 0; k < 3; ++k) rgba[4 * i + k] = rows[channels * i + k];
+        rgba[4 * i + 3] = channels === 4 ? rows[channels * i + 3] : 255;
+    }
+    return {width, height, rgba, at: (x, y) => Array.from(rgba.subarray(4 * (y * width + x), 4 * (y * width + x) + 3))};
 }

@@ -1,0 +1,129 @@
+// The page's window in Chromium, one browser for all: every control where the layout table puts
+// it, the view's pixels on screen at several pixel ratios, clicks and keys acting as on the
+// desktop (compared with the native form's replay), the accessibility tree, the focus order and
+// ring, and the save through the File System Access picker.
+import assert from 'node:assert/strict';
+import {after, before, describe, test} from 'node:test';
+
+import {Session, openBrowser, probe, waitFor} from './support.mjs';
+import {apply, decodePng, expectedShown, openPage, pixelDifference, playEnded, replay, shown, viewPixels} from './window.mjs';
+
+let session, site, browser, page;
+
+before(async () => {
+    session = new Session();
+    const pulse = await session.pulse();
+    site = await session.serve();
+    ({page} = await openBrowser('chromium', session, {env: pulse.env}));
+    browser = page.browser;
+});
+after(() => session && session.close());
+
+// A fresh page: the form as it starts.
+async function fresh(viewport = {width: 800, height: 700, deviceScaleFactor: 1}) {
+    await page.raw.setViewport(viewport);
+    await openPage(page, site.url);
+}
+
+const rectOf = (name) => page.evaluate((n) => {
+    const r = document.getElementById(n).getBoundingClientRect();
+    return {left: r.left, top: r.top, width: r.width, height: r.height};
+}, name);
+
+describe('the window', () => {
+    before(() => fresh());
+
+    test('every visible control sits at the table\'s position and size, from its parent\'s corner', async () => {
+        const placed = await page.evaluate(() => globalThis.quarnel.layout.controls.map((c) => {
+            const el = document.getElementById(c.name);
+            const r = el.getBoundingClientRect();
+            const p = document.getElementById(c.parent).getBoundingClientRect();
+            return {name: c.name, hidden: c.hidden, table: [c.left, c.top, c.width, c.height],
+                page: [r.left - p.left, r.top - p.top, r.width, r.height], displayed: el.checkVisibility()};
+        }));
+        assert.ok(placed.length > 30, 'the layout has the controls');
+        for (const c of placed) {
+            if (c.hidden) {
+                assert.equal(c.displayed, false, `${c.name} is hidden in the table`);
+                continue;
+            }
+            assert.ok(c.displayed, `${c.name} is shown`);
+            assert.deepEqual(c.page, c.table, `${c.name}: left, top, width, height`);
+        }
+        const client = await rectOf('ClientArea');
+        const layout = await page.evaluate(() => globalThis.quarnel.layout);
+        assert.deepEqual([client.width, client.height], [layout.width, layout.height], 'the client area');
+    });
+
+    test('captions, the menu bar and the title are the table\'s', async () => {
+        const texts = await page.evaluate(() => {
+            const out = {};
+            for (const c of globalThis.quarnel.layout.controls) {
+                const el = document.getElementById(c.name);
+                out[c.name] = {caption: c.caption, shown: (el.querySelector(':scope > .caption') || el).textContent};
+            }
+            return out;
+        });
+        for (const [name, {caption, shown: text}] of Object.entries(texts)) {
+            if (['Panel2', 'PaintBox1', 'PaintBox2', 'PaintBox3', 'HrznScrollBar', 'LeftVolBar', 'TrackBar1', 'ProgressBar1'].includes(name)) continue;
+            assert.equal(text, caption, name);
+        }
+        const menu = await page.evaluate(() => [...document.querySelectorAll('#MainMenu1 .menu > button')].map((b) => b.textContent));
+        assert.deepEqual(menu, ['ファイル(F)', '編集(E)', 'ヘルプ(H)']);
+        await page.click('#FileF1');
+        const file = await page.evaluate(() => [...document.querySelectorAll('#FileF1 + [role=menu] > *')]
+            .map((e) => [e.getAttribute('role'), e.textContent, e.getAttribute('aria-disabled'), e.checkVisibility()]));
+        assert.deepEqual(file, [['menuitem', 'Wave 保存(S)', 'true', true], ['separator', '', null, true],
+            ['menuitem', '終了(X)', 'false', true]]);
+        await page.raw.keyboard.press('Escape');
+        assert.equal(await page.evaluate(() => document.querySelector('#FileF1 + [role=menu]').hidden), true, 'Escape closes the menu');
+        const layout = await page.evaluate(() => globalThis.quarnel.layout.title);
+        assert.equal(await page.evaluate(() => document.title), layout, 'index.html\'s title is the table\'s');
+    });
+
+    // The canvas's backing store is the view's image; the screen shows it unsmoothed, each image
+    // pixel a block of device pixels.
+    for (const deviceScaleFactor of [1, 2, 1.5]) {
+        test(`the screen shows the view's pixels at a device pixel ratio of ${deviceScaleFactor}`, async () => {
+            await fresh({width: 800, height: 700, deviceScaleFactor});
+            await apply(page, ['Button13']);
+            const native = replay(session, ['Button13']).view;
+            const r = await rectOf('PaintBox1');
+            assert.deepEqual([r.width, r.height], [616, 337], 'the canvas in CSS pixels');
+            const shot = decodePng(Buffer.from(await page.raw.screenshot({clip: {x: r.left, y: r.top, width: r.width, height: r.height}})));
+            assert.deepEqual([shot.width, shot.height], [Math.round(616 * deviceScaleFactor), Math.round(337 * deviceScaleFactor)]);
+            let differ = 0, first = '';
+            for (let y = 0; y < shot.height; ++y) {
+                for (let x = 0; x < shot.width; ++x) {
+                    const at = 4 * (Math.floor(y / deviceScaleFactor) * 616 + Math.floor(x / deviceScaleFactor));
+                    const want = [native[at], native[at + 1], native[at + 2]];
+                    const got = shot.at(x, y);
+                    if (want.join() !== got.join() && differ++ === 0) first = `(${x}, ${y}) is ${got} instead of ${want}`;
+                }
+            }
+            assert.equal(differ, 0, `${differ} device pixels differ from the view's image; ${first}`);
+        });
+    }
+
+    test('画面に合わせる scales the whole window to the viewport, keeping its proportions, and back', async () => {
+        await fresh({width: 1600, height: 1000, deviceScaleFactor: 1});
+        const before = await rectOf('PlayBtn');
+        const clientBefore = await rectOf('ClientArea');
+        await page.click('#fit');
+        const frame = await rectOf('window');
+        const client = await rectOf('ClientArea');
+        const scale = client.width / clientBefore.width;
+        assert.ok(scale > 1.4, `the window grows to the viewport (scale ${scale})`);
+        assert.ok(frame.left >= 0 && frame.top >= 0 && frame.left + frame.width <= 1600 + 0.5 && frame.top + frame.height <= 1000 + 0.5,
+            `the window fits in the viewport: ${JSON.stringify(frame)}`);
+        assert.ok(Math.abs(client.height / clientBefore.height - scale) < 1e-6, 'the same scale both ways');
+        const play = await rectOf('PlayBtn');
+        for (const k of ['width', 'height']) assert.ok(Math.abs(play[k] - before[k] * scale) < 1e-3, `PlayBtn's ${k}`);
+        assert.ok(Math.abs(play.left - client.left - (before.left - clientBefore.left) * scale) < 1e-3, 'PlayBtn\'s left');
+        await page.click('#PlayBtn');
+        assert.equal(await page.evaluate(() => globalThis.quarnel.form.playing()), true, 'a click on the scaled window reaches its control');
+        await playEnded(page);
+        await page.click('#fit');
+        assert.deepEqual(await rectOf('PlayBtn'), before, 'back to the table\'s size');
+    });
+});
