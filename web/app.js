@@ -125,17 +125,44 @@ function connectControls() {
         if (c.kind === 'trackBar') el.addEventListener('input', () => form.sliderMoved(c.name, Number(el.value)));
     }
     addEventListener('keydown', onKey);
+    keepFocusFromPointer();
 }
 
 // The table's keys act as their controls, except where the browser or a focused control owns
-// the key: Ctrl with +, - and 0 stays the browser's zoom.
+// the key: Ctrl with +, - and 0 stays the browser's zoom; Space and Enter click a focused button,
+// and the arrows move a focused slider.
 function onKey(event) {
     if (event.defaultPrevented || event.ctrlKey || event.metaKey || event.altKey) return;
     if (document.querySelector('dialog[open]') || menu.isOpen()) return;
+    if (ownedByFocus(event.key)) return;
     const key = keyName(event);
-    if (!key) return;
-    const focusedControl = document.activeElement && document.activeElement.dataset.control || '';
-    if (form.keyPress(key, focusedControl)) event.preventDefault();
+    if (key && form.keyPress(key)) event.preventDefault();
+}
+
+function ownedByFocus(key) {
+    const el = document.activeElement;
+    if (!el || el === document.body) return false;
+    if (el.localName === 'button') return key === ' ' || key === 'Enter';
+    if (el.localName === 'input' && el.type === 'range') return /^(Arrow|Page|Home$|End$)/.test(key);
+    return false;
+}
+
+// A pointer leaves no focus on a button or a slider, as on the desktop, whose controls take
+// none: after a click Space still plays and the arrows still change the volume and the timer.
+// The keyboard reaches them with Tab.
+function keepFocusFromPointer() {
+    addEventListener('mousedown', (event) => {
+        if (event.button === 0 && event.target.closest('button') && !event.target.closest('dialog')) event.preventDefault();
+    }, true);
+    for (const slider of document.querySelectorAll('#ClientArea input[type=range]')) {
+        let hadFocus = false;
+        slider.addEventListener('pointerdown', () => { hadFocus = document.activeElement === slider; });
+        const release = () => {
+            if (!hadFocus && document.activeElement === slider) slider.blur();
+        };
+        slider.addEventListener('pointerup', release);
+        slider.addEventListener('change', release);
+    }
 }
 
 function keyName(event) {

@@ -13,6 +13,10 @@ let session, site, browser, page;
 before(async () => {
     session = new Session();
     const pulse = await session.pulse();
+    // A null sink that nobody records renders far ahead, and a new stream then waits about a
+    // second and a half for its first sound while the play's timer runs: buffer A would not
+    // come back before the timer ends the play, as it does on a real device.
+    await pulse.startRecording();
     site = await session.serve();
     ({page} = await openBrowser('chromium', session, {env: pulse.env}));
     browser = page.browser;
@@ -125,5 +129,100 @@ describe('the window', () => {
         await playEnded(page);
         await page.click('#fit');
         assert.deepEqual(await rectOf('PlayBtn'), before, 'back to the table\'s size');
+    });
+});
+
+// Each key against the clicks the desktop gives it, one after the other in one page, so that the
+// phase every refill moves must also agree. `focus`: a control focused from the keyboard first;
+// `mouse`: a control clicked first (a click leaves no focus that takes the key, as on the
+// desktop, whose buttons and sliders take none).
+const UP = {q: 'Button1', w: 'Button2', e: 'Button3', r: 'Button4', t: 'Button9'};
+const DOWN = {a: 'Button5', s: 'Button6', d: 'Button7', f: 'Button8', g: 'Button10'};
+const KEYS = [
+    ...Object.entries(UP).map(([key, button]) => ({key, clicks: [button]})),
+    ...Object.entries(DOWN).map(([key, button]) => ({key, clicks: [button]})),
+    {name: 'Q as with Caps Lock', key: 'Q', clicks: ['Button1']},
+    {name: 'A as with Caps Lock', key: 'A', clicks: ['Button5']},
+    {name: 'd at the hundreds\' 0 lowers nothing', before: ['Button7', 'Button7', 'Button7', 'Button7'], key: 'd', clicks: ['Button7']},
+    {name: 'e from 40 Hz', key: 'e', clicks: ['Button3']},
+    {key: 'ArrowUp', clicks: ['LeftVolBar=3']},
+    {key: 'ArrowDown', clicks: ['LeftVolBar=2']},
+    {key: 'ArrowRight', clicks: ['TrackBar1=3']},
+    {key: 'ArrowLeft', clicks: ['TrackBar1=2']},
+    {name: '+ from 1 x', key: '+', clicks: ['Button13']},
+    {name: '+ at 4 x', key: '+', clicks: ['Button13']},
+    {name: '- from 4 x', key: '-', clicks: ['Button12']},
+    {name: '- from 1 x', key: '-', clicks: ['Button11']},
+    {name: '- at 1/4 x', key: '-', clicks: ['Button11']},
+    {name: '= from 1/4 x', key: '=', clicks: ['Button12']},
+    {name: '0 from 4 x', before: ['Button13'], key: '0', clicks: ['Button12']},
+    {name: 'Space with no focus plays', key: ' ', clicks: ['PlayBtn']},
+    {name: 'Space on a focused button is that button\'s', focus: 'Button2', key: ' ', clicks: ['Button2']},
+    {name: 'Space on a focused slider plays', focus: 'LeftVolBar', key: ' ', clicks: ['PlayBtn']},
+    {name: 'Space after a mouse click on a button plays', mouse: 'Button6', key: ' ', clicks: ['Button6', 'PlayBtn']},
+    {name: 'Up on the focused timer slider is the slider\'s', focus: 'TrackBar1', key: 'ArrowUp', clicks: ['TrackBar1=3']},
+    {name: 'Up after a mouse click on the timer slider is the volume\'s', mouse: 'TrackBar1', key: 'ArrowUp', clicks: ['TrackBar1', 'LeftVolBar=3']},
+    // The browser's own zoom, which the page leaves alone.
+    ...['+', '=', '-', '0'].map((key) => ({name: `Ctrl+${key} is the browser's`, key, modifiers: ['Control'], clicks: [], browsers: true})),
+    {name: 'q with the file menu open does nothing', menu: true, key: 'q', clicks: []},
+];
+
+describe('keys and clicks', () => {
+    before(() => fresh());
+
+    test('each key acts as its clicks do on the desktop', async (t) => {
+        const steps = [];
+        await page.evaluate(() => {
+            // After the page's own listener: whether it kept the key from the browser.
+            addEventListener('keydown', (e) => { globalThis.lastKeyPrevented = e.defaultPrevented; });
+        });
+        for (const c of KEYS) {
+            const name = c.name || `${c.key} acts as ${c.clicks.join(' ')}`;
+            if (c.before) {
+                await apply(page, c.before);
+                steps.push(...c.before);
+            }
+            if (c.focus) await page.evaluate((n) => document.getElementById(n).focus(), c.focus);
+            else await page.evaluate(() => document.activeElement && document.activeElement.blur());
+            const clicks = [...c.clicks];
+            if (c.mouse) {
+                await page.click(`#${c.mouse}`);
+                // A click on the track moves the slider where it lands.
+                if (c.clicks[0] === c.mouse && c.mouse.startsWith('TrackBar')) {
+                    clicks[0] = `${c.mouse}=${await page.evaluate((n) => document.getElementById(n).value, c.mouse)}`;
+                }
+            }
+            if (c.menu) {
+                await page.raw.keyboard.down('Alt');
+                await page.raw.keyboard.press('f');
+                await page.raw.keyboard.up('Alt');
+                assert.equal(await page.evaluate(() => document.querySelector('#FileF1 + [role=menu]').hidden), false, `${name}: Alt+F opens the file menu`);
+            }
+            for (const m of c.modifiers || []) await page.raw.keyboard.down(m);
+            await page.raw.keyboard.press(c.key);
+            for (const m of c.modifiers || []) await page.raw.keyboard.up(m);
+            if (c.menu) await page.raw.keyboard.press('Escape');
+            if (clicks.includes('PlayBtn')) await playEnded(page);
+            steps.push(...clicks);
+            const prevented = await page.evaluate(() => globalThis.lastKeyPrevented);
+            if (c.browsers) assert.equal(prevented, false, `${name}: the page must not prevent it`);
+            const native = replay(session, steps);
+            assert.deepEqual(await shown(page), expectedShown(native), `${name}: what the controls show`);
+            assert.equal(pixelDifference(await viewPixels(page), native.view), '', `${name}: the view's pixels`);
+        }
+        t.diagnostic(`${KEYS.length} keys, then: ${steps.join(' ')}`);
+    });
+
+    // The digits stop at 9 and 0 and the frequency at 35 and 20000 Hz; what shows follows.
+    test('clicks past the ends of the digits and the frequency show the clamped values', async () => {
+        await fresh();
+        const steps = [];
+        for (const clicks of [['Button7', 'Button7', 'Button7', 'Button7'], ['Button1', 'Button1', 'Button1'], ['Button2'], ['Button9']]) {
+            await apply(page, clicks);
+            steps.push(...clicks);
+            const native = replay(session, steps);
+            assert.deepEqual(await shown(page), expectedShown(native), `after ${steps.join(' ')}`);
+        }
+        assert.equal(replay(session, steps).frequency, 20000);
     });
 });
