@@ -29,8 +29,7 @@ const face = {
         const shown = el.querySelector(':scope > .value') || el;
         if (shown.textContent === text) return;
         shown.textContent = text;
-        // One polite announcement of what changed, with the control's name.
-        if (form) live.textContent = `${el.dataset.accessibleName} ${text}`;
+        if (form) announce(`${el.dataset.accessibleName} ${text}`);
     },
     setEnabled(name, enabled) {
         const el = controls.get(name);
@@ -112,6 +111,18 @@ document.documentElement.dataset.ready = 'true';
 
 // For the page's tests and for a teacher's console: the form as the rules see it.
 globalThis.quarnel = {form, controls, layout};
+
+// One polite announcement of everything one click or key changed, each with its control's
+// name ("千の位 1、周波数 1440 Hz"): the displays themselves stay quiet, or a screen reader would
+// hear their bare values too.
+let announcing = [];
+function announce(text) {
+    if (announcing.length === 0) queueMicrotask(() => {
+        live.textContent = announcing.join('、');
+        announcing = [];
+    });
+    announcing.push(text);
+}
 
 function paintView() {
     const rgba = form.viewImage();
@@ -223,6 +234,7 @@ function makeControl(c) {
                 const value = document.createElement('span');
                 value.className = 'value';
                 value.setAttribute('role', 'status');
+                value.setAttribute('aria-live', 'off');
                 box.append(value);
             }
             return box;
@@ -231,8 +243,13 @@ function makeControl(c) {
         case 'scaleMark': {
             const label = document.createElement('div');
             label.textContent = c.caption;
-            if (c.readsValue) label.setAttribute('role', 'status');
-            else label.setAttribute('aria-hidden', c.kind === 'scaleMark' ? 'true' : 'false');
+            if (c.readsValue) {
+                label.setAttribute('role', 'status');
+                label.setAttribute('aria-live', 'off');
+            } else {
+                // A mark read by its name: "Hz" as ヘルツ, "5" as 音量の目盛り 5.
+                label.setAttribute('role', 'img');
+            }
             return label;
         }
         case 'button': {
@@ -260,6 +277,11 @@ function makeControl(c) {
             bar.max = c.maximum;
             bar.value = c.value;
             return bar;
+        }
+        case 'panel': {
+            const panel = document.createElement('div');
+            panel.setAttribute('role', 'group');
+            return panel;
         }
         case 'paintBox': {
             const view = document.createElement('canvas');

@@ -226,3 +226,82 @@ describe('keys and clicks', () => {
         assert.equal(replay(session, steps).frequency, 20000);
     });
 });
+
+// The accessibility tree as Chromium gives it to a screen reader: the nodes that are not ignored,
+// each with the text it reads (its own text leaves, not those of named controls inside it) and
+// its named or live descendants.
+async function axTree() {
+    const cdp = await page.raw.createCDPSession();
+    const {nodes} = await cdp.send('Accessibility.getFullAXTree');
+    await cdp.detach();
+    const byId = new Map(nodes.map((n) => [n.nodeId, n]));
+    const children = (n) => (n.childIds || []).map((id) => byId.get(id)).filter(Boolean);
+    const text = (n) => children(n).map((c) => {
+        if (c.role?.value === 'StaticText') return c.name?.value || '';
+        return c.ignored || !c.name?.value ? text(c) : '';
+    }).join('');
+    const wrap = (n) => ({
+        role: n.role?.value, name: n.name?.value ?? '', description: n.description?.value ?? '', value: n.value?.value,
+        live: (n.properties || []).find((p) => p.name === 'live')?.value.value, text: text(n),
+        descendants: () => children(n).flatMap((c) => [...(c.ignored ? [] : [wrap(c)]), ...wrap(c).descendants()]),
+    });
+    return nodes.filter((n) => !n.ignored).map(wrap);
+}
+
+const ROLES = {groupBox: 'group', button: 'button', trackBar: 'slider', progressBar: 'progressbar', paintBox: 'image',
+    scaleMark: 'image', panel: 'group'};
+const roleOf = (c) => c.kind === 'label' ? (c.readsValue ? 'status' : 'image') : ROLES[c.kind];
+
+// The live regions' texts: what a screen reader would announce when one changes.
+const liveTexts = (tree) => tree.filter((n) => n.live && n.live !== 'off').map((n) => n.text);
+
+describe('accessibility', () => {
+    before(() => fresh());
+
+    test('every control is found by its Japanese name, with its description', async () => {
+        const tree = await axTree();
+        const controls = await page.evaluate(() => globalThis.quarnel.layout.controls.filter((c) => !c.hidden && c.accessibleName));
+        assert.ok(controls.length >= 35, `${controls.length} named controls`);
+        for (const c of controls) {
+            const found = tree.filter((n) => n.name === c.accessibleName && n.role === roleOf(c));
+            assert.equal(found.length, 1, `one ${roleOf(c)} named ${c.accessibleName} (${c.name}); found ${JSON.stringify(
+                tree.filter((n) => n.name === c.accessibleName).map((n) => n.role))}`);
+            assert.equal(found[0].description, c.description, `${c.name}'s description`);
+        }
+        // The web keys where the desktop's are the browser's own.
+        const described = (name) => tree.find((n) => n.name === name && n.role === 'button').description;
+        assert.match(described('２秒間発信'), /（キー: スペース）$/);
+        assert.match(described('波形を４倍に拡大'), /（キー: \+（一段拡大））$/);
+        assert.match(described('波形を等倍で表示'), /（キー: 0）$/);
+        for (const name of ['音量', 'タイマーの秒数']) assert.equal(tree.find((n) => n.name === name && n.role === 'slider').value, 2, name);
+    });
+
+    test('the frequency, the digits and the zoom read their values, and one announcement tells each change', async () => {
+        const read = (tree) => {
+            const group = tree.find((n) => n.role === 'group' && n.name === '周波数');
+            const named = (name) => tree.find((n) => n.name === name && n.role === 'status').text;
+            return [
+                group.descendants().find((d) => d.role === 'status' && d.name === '')?.text,
+                ['万の位', '千の位', '百の位', '十の位', '一の位'].map(named).join(''),
+                named('表示倍率'),
+            ];
+        };
+        let tree = await axTree();
+        assert.deepEqual(read(tree), ['440 Hz', '00440', '1 x'], 'the frequency group, the digits and the zoom');
+        for (const [click, frequency, digits, zoom, announced] of [
+            ['Button2', '1440 Hz', '01440', '1 x', '千の位 1、周波数 1440 Hz'],
+            ['Button13', '1440 Hz', '01440', '4 x', '表示倍率 4 x'],
+            ['Button1', '11440 Hz', '11440', '4 x', '万の位 1、周波数 11440 Hz'],
+            // Past 20000 Hz: every digit that the clamp changes, then the frequency.
+            ['Button1', '20000 Hz', '20000', '4 x', '万の位 2、千の位 0、百の位 0、十の位 0、周波数 20000 Hz'],
+        ]) {
+            const was = liveTexts(tree);
+            await page.click(`#${click}`);
+            tree = await axTree();
+            assert.deepEqual(read(tree), [frequency, digits, zoom], `after ${click}`);
+            const live = liveTexts(tree);
+            const changed = live.filter((t, i) => t !== was[i]);
+            assert.deepEqual(changed, [announced], `after ${click}, what the live regions announce`);
+        }
+    });
+});
