@@ -305,3 +305,48 @@ describe('accessibility', () => {
         }
     });
 });
+
+describe('focus', () => {
+    before(() => fresh());
+
+    // The ring's colour (style.css) must show across the middle of each side of the control,
+    // within 4 px of its edge, inside or out, on the screen.
+    const RING = [26, 95, 208].join();
+    async function ringSides(name) {
+        const r = await rectOf(name);
+        const shot = decodePng(Buffer.from(await page.raw.screenshot()));
+        const on = (x, y) => x >= 0 && y >= 0 && x < shot.width && y < shot.height && shot.at(x, y).join() === RING;
+        const band = (from, to, at) => Array.from({length: to - from + 1}, (_, i) => at(from + i)).some(Boolean);
+        const midX = Math.round(r.left + r.width / 2), midY = Math.round(r.top + r.height / 2);
+        const left = Math.round(r.left), right = Math.round(r.left + r.width), top = Math.round(r.top), bottom = Math.round(r.top + r.height);
+        const sides = {
+            left: band(left - 4, left + 3, (x) => on(x, midY)), right: band(right - 4, right + 3, (x) => on(x, midY)),
+            top: band(top - 4, top + 3, (y) => on(midX, y)), bottom: band(bottom - 4, bottom + 3, (y) => on(midX, y)),
+        };
+        return Object.keys(sides).filter((side) => !sides[side]);
+    }
+
+    test('Tab and Shift+Tab reach every button and slider in layout order, each with a visible ring', async () => {
+        const expected = await page.evaluate(() => ['fit', ...[...document.querySelectorAll('#MainMenu1 .menu > button')].map((b) => b.id),
+            ...globalThis.quarnel.layout.controls.filter((c) => !c.hidden && ['button', 'trackBar'].includes(c.kind)).map((c) => c.name)]);
+        const reached = [];
+        const unringed = [];
+        for (let i = 0; i < expected.length; ++i) {
+            await page.raw.keyboard.press('Tab');
+            const id = await page.evaluate(() => document.activeElement.id);
+            reached.push(id);
+            const missing = await ringSides(id);
+            if (missing.length) unringed.push(`${id}: ${missing.join(', ')}`);
+        }
+        assert.deepEqual(reached, expected, 'Tab');
+        assert.deepEqual(unringed, [], 'the focus ring, where it is not the ring colour');
+        const back = [];
+        for (let i = 1; i < expected.length; ++i) {
+            await page.raw.keyboard.down('Shift');
+            await page.raw.keyboard.press('Tab');
+            await page.raw.keyboard.up('Shift');
+            back.push(await page.evaluate(() => document.activeElement.id));
+        }
+        assert.deepEqual(back, expected.slice(0, -1).reverse(), 'Shift+Tab');
+    });
+});
