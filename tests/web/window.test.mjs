@@ -350,3 +350,112 @@ describe('focus', () => {
         assert.deepEqual(back, expected.slice(0, -1).reverse(), 'Shift+Tab');
     });
 });
+
+// The save picker is the one thing stood in for: it answers as the test plans, with a real
+// file handle of the origin's private file system, so the page's own createWritable path runs.
+function standInPicker() {
+    window.picker = {calls: [], plan: []};
+    window.showSaveFilePicker = async (options) => {
+        window.picker.calls.push({options: JSON.parse(JSON.stringify(options)), inGesture: navigator.userActivation.isActive});
+        const plan = window.picker.plan.shift();
+        if (!plan) throw new Error('the test planned no answer for the picker');
+        if (plan.cancel) throw new DOMException('The user aborted a request.', 'AbortError');
+        const folder = await navigator.storage.getDirectory();
+        const handle = await folder.getFileHandle(plan.name, {create: true});
+        // Held by another writer, as a file another program has open.
+        if (plan.held) window.picker.holder = await handle.createWritable({mode: 'exclusive'});
+        return handle;
+    };
+}
+
+const TO_1000_HZ = ['Button2', 'Button7', 'Button7', 'Button7', 'Button7', 'Button8', 'Button8', 'Button8', 'Button8'];
+
+describe('save through the picker', () => {
+    let tab;
+    const steps = [...TO_1000_HZ, 'PlayBtn'];
+    before(async () => {
+        const raw = await browser.newPage();
+        await raw.setViewport({width: 800, height: 700});
+        await raw.evaluateOnNewDocument(standInPicker);
+        tab = {raw, evaluate: (fn, ...args) => raw.evaluate(fn, ...args), click: (s) => raw.click(s), goto: (u) => raw.goto(u)};
+        await openPage(tab, site.url);
+        await tab.evaluate(async () => {
+            const folder = await navigator.storage.getDirectory();
+            for await (const name of folder.keys()) await folder.removeEntry(name);
+        });
+        // Wave 保存 is greyed until the first play.
+        await apply(tab, steps);
+    });
+    after(() => tab && tab.raw.close());
+
+    const message = () => tab.evaluate(() => {
+        const box = document.querySelector('dialog.message[open]');
+        return box ? {title: box.querySelector('.title').textContent, text: box.querySelector('p').textContent} : null;
+    });
+    const privateFile = (name) => tab.evaluate(async (n) => {
+        const folder = await navigator.storage.getDirectory();
+        try {
+            const bytes = new Uint8Array(await (await (await folder.getFileHandle(n)).getFile()).arrayBuffer());
+            let s = '';
+            for (let i = 0; i < bytes.length; i += 0x8000) s += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+            return btoa(s);
+        } catch (error) {
+            return null;
+        }
+    }, name).then((b) => b === null ? null : Buffer.from(b, 'base64'));
+    async function save(plan) {
+        await tab.evaluate((p) => window.picker.plan.push(p), plan);
+        await apply(tab, ['WaveS1']);
+        await waitFor('the save to finish or ask', probe(tab, () => !globalThis.quarnel.form.dialogOpen() ||
+            Boolean(document.querySelector('dialog.message[open]'))), 10000);
+        return tab.evaluate(() => window.picker.calls.at(-1));
+    }
+
+    test('the chosen file gets the native bytes, and saving again replaces it without a second question', async () => {
+        const call = await save({name: '1000Hz.wav'});
+        assert.deepEqual(call.options, {suggestedName: '1000Hz.wav', types: [{description: 'WAVE（.wav）', accept: {'audio/wav': ['.wav']}}],
+            excludeAcceptAllOption: false});
+        assert.equal(call.inGesture, true, 'the picker is asked within the click');
+        const native = replay(session, [...steps, 'WaveS1']);
+        assert.ok((await privateFile('1000Hz.wav')).equals(native.wave), 'the saved bytes are the native save\'s');
+        assert.equal(await message(), null, 'no message');
+
+        await apply(tab, ['LeftVolBar=10']);
+        steps.push('WaveS1', 'LeftVolBar=10');
+        await save({name: '1000Hz.wav'});
+        assert.equal(await message(), null, 'no overwrite question: the picker asked it');
+        const louder = replay(session, [...steps, 'WaveS1']);
+        assert.ok(!louder.wave.equals(native.wave));
+        assert.ok((await privateFile('1000Hz.wav')).equals(louder.wave), 'the file holds the new bytes');
+        steps.push('WaveS1');
+    });
+
+    test('another extension gets the desktop\'s message and writes nothing; keys wait for it', async () => {
+        await save({name: 'tone.txt'});
+        assert.deepEqual(await message(), {title: '情報', text: '拡張子を.wavで保存してください！'});
+        await tab.raw.keyboard.press('q');
+        assert.deepEqual(await shown(tab), expectedShown(replay(session, steps)), 'q does nothing while the message is open');
+        await tab.raw.keyboard.press('Enter');
+        await waitFor('the message to close and the form to hear of it', probe(tab, () =>
+            !document.querySelector('dialog.message[open]') && !globalThis.quarnel.form.dialogOpen()), 5000);
+        assert.equal((await privateFile('tone.txt')).length, 0, 'nothing written to tone.txt');
+    });
+
+    test('a cancelled picker does nothing', async () => {
+        await save({cancel: true});
+        assert.equal(await message(), null);
+        assert.equal(await tab.evaluate(() => globalThis.quarnel.form.dialogOpen()), false);
+        await apply(tab, ['Button9']);
+        steps.push('Button9');
+        assert.deepEqual(await shown(tab), expectedShown(replay(session, steps)), 'the window works on');
+    });
+
+    test('a file that cannot be written gets a Japanese warning that says why', async () => {
+        await save({name: 'held.wav', held: true});
+        assert.deepEqual(await message(), {title: '警告', text: 'ファイルを保存できませんでした。\nheld.wav\n' +
+            '「held.wav」は他のプログラムが使っているため書き込めません。そのプログラムを閉じてから、もう一度保存してください。'});
+        await tab.click('dialog.message[open] button');
+        await waitFor('the warning to close and the form to hear of it', probe(tab, () =>
+            !document.querySelector('dialog.message[open]') && !globalThis.quarnel.form.dialogOpen()), 5000);
+    });
+});
