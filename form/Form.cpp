@@ -116,9 +116,9 @@ void Form::TimerFired(std::string_view timer) {
         Timer2Timer();
 }
 
-bool Form::KeyPress(std::string_view key, KeyPlace place) {
+bool Form::KeyPress(std::string_view key, KeyPlace place, std::string_view focused) {
     const KeyBinding* k = FindKey(key, place);
-    if (!k) return false;
+    if (!k || FocusKeepsKey(key, focused)) return false;
     if (DialogOpen()) return true;
     switch (k->action) {
         case KeyAction::Click:

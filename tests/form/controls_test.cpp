@@ -149,6 +149,8 @@ TEST(FormKeys, EachKeyActsAsItsControl) {
         {"D", kDesktopKey, [](const FormFixture& f) { return f.State().digitValues[2] == 3; }},
         {"F", kWebKey, [](const FormFixture& f) { return f.State().digitValues[3] == 3; }},
         {"Space", kDesktopKey, [](const FormFixture& f) { return f.State().playing; }},
+        {"P", kDesktopKey, [](const FormFixture& f) { return f.State().playing; }},
+        {"P", kWebKey, [](const FormFixture& f) { return f.State().playing; }},
         {"Up", kDesktopKey, [](const FormFixture& f) { return f.State().left.amplitude == 0.3; }},
         {"Down", kWebKey, [](const FormFixture& f) { return f.State().left.amplitude == 0.1; }},
         {"Right", kDesktopKey, [](const FormFixture& f) { return f.form->TimerInterval("Timer1") == 3000; }},
@@ -174,6 +176,52 @@ TEST(FormKeys, EachKeyActsAsItsControl) {
     for (const char* key : {"+", "-", "0"}) EXPECT_FALSE(f.form->KeyPress(key, kDesktopKey)) << key;
     EXPECT_FALSE(f.form->KeyPress("X", kDesktopKey));
     EXPECT_EQ(f.State().zoomMode, ZoomMode::Normal);
+}
+
+// A focused button keeps Space and a focused slider the arrows: the form leaves them to the
+// control and does nothing itself. Every other key acts as the table says, whatever has the focus.
+TEST(FormKeys, TheFocusedControlKeepsItsOwnKeys) {
+    const struct {
+        const char* key;
+        const char* focused;
+        bool taken;
+        const char* changed;  // what the key changed, as Changes() names it; "" for nothing
+    } cases[] = {
+        {"Space", "", true, "play"},
+        {"Space", "Button3", false, ""},
+        {"Space", "PlayBtn", false, ""},
+        {"Space", "Button12", false, ""},
+        {"Space", "LeftVolBar", true, "play"},
+        {"Space", "TrackBar1", true, "play"},
+        {"P", "Button3", true, "play"},
+        {"P", "PlayBtn", true, "play"},
+        {"Up", "TrackBar1", false, ""},
+        {"Down", "LeftVolBar", false, ""},
+        {"Left", "TrackBar1", false, ""},
+        {"Right", "LeftVolBar", false, ""},
+        {"Up", "Button3", true, "volume"},
+        {"Right", "PlayBtn", true, "timer"},
+        {"Q", "TrackBar1", true, "digit"},
+        {"Ctrl++", "Button1", true, "zoom"},
+        {"Ctrl+0", "LeftVolBar", true, ""},  // "1 x" is the zoom in use already
+        {"Space", "no such control", true, "play"},
+    };
+    for (const auto& c : cases) {
+        for (const KeyPlace place : {kDesktopKey, kWebKey}) {
+            if (!FindKey(c.key, place)) continue;
+            SCOPED_TRACE(std::string(c.key) + " with the focus on " + c.focused);
+            FormFixture f;
+            EXPECT_EQ(f.form->KeyPress(c.key, place, c.focused), c.taken);
+            f.Pump();
+            std::string changed;
+            if (f.State().playing) changed = "play";
+            if (f.form->Value("LeftVolBar") != 2) changed = "volume";
+            if (f.form->Value("TrackBar1") != 2) changed = "timer";
+            if (f.State().digitValues[0] != 0) changed = "digit";
+            if (f.State().zoomMode != ZoomMode::Normal) changed = "zoom";
+            EXPECT_EQ(changed, c.changed);
+        }
+    }
 }
 
 TEST(FormKeys, ZoomKeysStepThroughTheButtonsAndStopAtTheEnds) {

@@ -64,6 +64,8 @@ private slots:
         const int none = Qt::NoModifier, ctrl = Qt::ControlModifier;
         QTest::newRow("Space plays") << "" << int(Qt::Key_Space) << none << " "
                                      << "PlayBtn";
+        QTest::newRow("P plays") << "" << int(Qt::Key_P) << none << "p"
+                                 << "PlayBtn";
         const char* ups[] = {"Button1", "Button2", "Button3", "Button4", "Button9"};
         const char* downs[] = {"Button5", "Button6", "Button7", "Button8", "Button10"};
         const char upKeys[] = "qwert", downKeys[] = "asdfg";
