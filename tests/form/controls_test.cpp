@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -281,6 +282,36 @@ TEST(FormLayout, EveryKeyedControlAndEveryKeyTargetIsInTheTable) {
     }
     EXPECT_EQ(FindControl("PaintBox1")->geometry.width, 616);
     EXPECT_EQ(FindControl("nothing"), nullptr);
+}
+
+// The layout names keys as a tooltip shows them; the key table acts on them. Each key of the
+// table is named on its own control, and a control names no key the table does not give it.
+TEST(FormLayout, TheNamedKeysAreTheTablesKeys) {
+    const std::map<std::string, std::string> shown = {
+        {"Space", "スペース"}, {"Up", "↑"}, {"Down", "↓"}, {"Right", "→"}, {"Left", "←"},
+        {"Ctrl++", "Ctrl + +"}, {"Ctrl+-", "Ctrl + -"}, {"Ctrl+0", "Ctrl + 0"},
+    };
+    std::map<std::string, std::vector<std::string>> named;  // control: the keys its tooltip must name
+    for (const KeyBinding& k : KeyTable()) {
+        if ((k.places & kDesktopKey) == 0 || std::string_view(k.key) == "Ctrl+=") continue;  // "=" is "+" unshifted
+        std::string control = k.control;
+        if (k.action == KeyAction::ZoomLarger) control = "Button13";  // towards the largest zoom
+        if (k.action == KeyAction::ZoomSmaller) control = "Button11";
+        named[control].push_back(shown.count(k.key) ? shown.at(k.key) : k.key);
+    }
+    for (const ControlSpec& c : WindowLayout()) {
+        SCOPED_TRACE(c.name);
+        const auto it = named.find(c.name);
+        if (it == named.end()) {
+            EXPECT_EQ(std::string(c.key), "");
+            continue;
+        }
+        std::string expected;
+        for (const std::string& key : it->second) expected += (expected.empty() ? "" : " / ") + key;
+        EXPECT_EQ(std::string(c.key).substr(0, expected.size()), expected);
+        EXPECT_NE(ControlToolTip(c).find("（キー: " + expected), std::string::npos);
+        EXPECT_NE(ControlDescription(c).find("（キー: " + expected), std::string::npos);
+    }
 }
 
 TEST(FormExit, AsksTheFrontEndToClose) {
