@@ -128,8 +128,19 @@ class Session:
         runtime = self.path("runtime")
         os.makedirs(runtime, mode=0o700, exist_ok=True)
         env["XDG_RUNTIME_DIR"] = runtime
+        env.update(self.own_home("session"))  # never the user's home
         env["PULSE_SERVER"] = "unix:" + self.path("no-pulse")  # until a pulse() is given
         return env
+
+    def own_home(self, name):
+        """Environment for a program with an empty home of its own (HOME and the XDG folders),
+        so that what it writes there can be checked once it has ended."""
+        home = self.path("home-" + name)
+        os.makedirs(home, mode=0o700, exist_ok=True)
+        return {"HOME": home, "XDG_CONFIG_HOME": os.path.join(home, ".config"),
+                "XDG_CACHE_HOME": os.path.join(home, ".cache"),
+                "XDG_DATA_HOME": os.path.join(home, ".local", "share"),
+                "XDG_STATE_HOME": os.path.join(home, ".local", "state")}
 
     def env(self, *parts, **extra):
         """base_env() joined with what each display, pulse server or bus needs."""
