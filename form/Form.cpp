@@ -17,7 +17,13 @@ constexpr std::array<const char*, 5> kDigitLabels = {"Label1", "Label2", "Label3
 // The zoom buttons, smallest view first.
 constexpr std::array<const char*, 3> kZoomButtons = {"Button11", "Button12", "Button13"};
 
-constexpr const char* kDeviceFailed = "音源が対応できません！";
+// The first line is the one the program has always shown; the second says what to try.
+constexpr const char* kDeviceFailed =
+    "音源が対応できません！\n"
+    "このコンピューターで音が出るかを確かめてから、もう一度ボタンを押してください。";
+constexpr const char* kDeviceLost =
+    "音源が使えなくなったため、音が止まりました。\n"
+    "サウンドの設定と、スピーカーやヘッドホンの接続を確かめてください。";
 constexpr const char* kSaveTitle = "Wave 保存";
 constexpr const char* kSaveFilterDescription = "WAVE（.wav）";
 constexpr const char* kSaveFilterPattern = "*.wav";
@@ -110,9 +116,9 @@ void Form::TimerFired(std::string_view timer) {
         Timer2Timer();
 }
 
-bool Form::KeyPress(std::string_view key, KeyPlace place) {
+bool Form::KeyPress(std::string_view key, KeyPlace place, std::string_view focused) {
     const KeyBinding* k = FindKey(key, place);
-    if (!k) return false;
+    if (!k || FocusKeepsKey(key, focused)) return false;
     if (DialogOpen()) return true;
     switch (k->action) {
         case KeyAction::Click:
@@ -339,9 +345,12 @@ void Form::Stop() {
 
 void Form::OnDeviceNotification(const DeviceNotification& n) {
     if (!audio_) return;
+    const bool playing = state_.playing;
     playback::Dispatch(state_, *audio_, n);
     RefreshAfterPlay();  // a lost device ends the play here
     UpdatePlayControls();
+    // A device lost after a stop (the timer, a save, the close) ended nothing the user hears.
+    if (n.event == DeviceEvent::Lost && playing && !state_.playing) face_.Warning(kDeviceLost, Answer<>([] {}));
 }
 
 void Form::UpdatePlayControls() {

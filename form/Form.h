@@ -40,9 +40,11 @@ public:
     void Click(std::string_view control);
     void SliderMoved(std::string_view control, int position);
     void TimerFired(std::string_view timer);
-    // Acts as one click on the key's control, and returns whether the key is one of the table's
-    // here. Keys do nothing while a dialog is open, and a greyed button ignores its key.
-    bool KeyPress(std::string_view key, KeyPlace place);
+    // Acts as one click on the key's control, and returns whether the form took the key: one of
+    // the table's here that the focused control does not keep (FocusKeepsKey); a key the form
+    // leaves is the focused control's own. Keys do nothing while a dialog is open, and a greyed
+    // button ignores its key. `focused` names the control with the focus; empty for none.
+    bool KeyPress(std::string_view key, KeyPlace place, std::string_view focused = {});
 
     // What the controls show, as the form last set them.
     bool Enabled(std::string_view control) const;

@@ -1,5 +1,7 @@
 #include "form/Keys.h"
 
+#include "form/Layout.h"
+
 namespace quarnel {
 
 namespace {
@@ -13,7 +15,8 @@ const KeyBinding kKeys[] = {
     {"R", "Button4", A::Click}, {"T", "Button9", A::Click},
     {"A", "Button5", A::Click}, {"S", "Button6", A::Click}, {"D", "Button7", A::Click},
     {"F", "Button8", A::Click}, {"G", "Button10", A::Click},
-    {"Space", "PlayBtn", A::Click},
+    // P plays whatever has the focus; Space only when no button has it.
+    {"P", "PlayBtn", A::Click}, {"Space", "PlayBtn", A::Click},
     {"Up", "LeftVolBar", A::StepUp}, {"Down", "LeftVolBar", A::StepDown},
     {"Right", "TrackBar1", A::StepUp}, {"Left", "TrackBar1", A::StepDown},
     // "+" typed with Shift (US "=", JIS ";") reaches the desktop as Ctrl++; Ctrl+= is the same
@@ -35,6 +38,14 @@ const KeyBinding* FindKey(std::string_view key, KeyPlace place) {
     for (const KeyBinding& k : kKeys)
         if ((k.places & place) != 0 && key == k.key) return &k;
     return nullptr;
+}
+
+bool FocusKeepsKey(std::string_view key, std::string_view focused) {
+    const ControlSpec* c = focused.empty() ? nullptr : FindControl(focused);
+    if (!c) return false;
+    if (c->kind == ControlKind::Button) return key == "Space";
+    if (c->kind == ControlKind::TrackBar) return key == "Up" || key == "Down" || key == "Left" || key == "Right";
+    return false;
 }
 
 }  // namespace quarnel

@@ -30,4 +30,10 @@ std::span<const KeyBinding> KeyTable();
 // The binding of a key in a place; null when the key does nothing there.
 const KeyBinding* FindKey(std::string_view key, KeyPlace place);
 
+// Whether the control that has the focus keeps the key for itself, as everywhere on a desktop
+// and in a browser: Space presses a focused button, the arrows move a focused slider. The key
+// then acts on that control and not as the table says. `focused` is the control's designer
+// name, empty when none has the focus.
+bool FocusKeepsKey(std::string_view key, std::string_view focused);
+
 }  // namespace quarnel

@@ -75,7 +75,7 @@ const ControlSpec kLayout[] = {
      .accessibleName = "音量", .description = "音の大きさ。０で無音、１０で最大", .key = "↑ / ↓"},
 
     {.name = "PlayBtn", .kind = K::Button, .parent = kClient, .geometry = {464, 16, 97, 65}, .caption = "２秒間発信",
-     .accessibleName = "２秒間発信", .description = "いまの周波数と音量の音を２秒間鳴らします", .key = "スペース"},
+     .accessibleName = "２秒間発信", .description = "いまの周波数と音量の音を２秒間鳴らします", .key = "P / スペース"},
 
     {.name = "GroupBox3", .kind = K::GroupBox, .parent = kClient, .geometry = {232, 96, 217, 81},
      .caption = "タイマー", .accessibleName = "タイマー", .description = "タイマー発信の秒数を決めます"},

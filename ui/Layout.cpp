@@ -117,6 +117,7 @@ QColor ToQColor(Rgb c) {
 }
 
 void BuildLayout(QWidget* client, const std::function<void(QPainter&)>& paint) {
+    QWidget* previous = nullptr;  // Tab follows the table, whatever the parents
     for (const ControlSpec& c : WindowLayout()) {
         QWidget* parent = client->objectName() == QLatin1String(c.parent)
                               ? client
@@ -131,8 +132,13 @@ void BuildLayout(QWidget* client, const std::function<void(QPainter&)>& paint) {
             w->setFont(f);
         }
         Colour(w, c.colours);
-        // Buttons and track bars take no part in tabbing.
-        if (c.kind == K::Button || c.kind == K::TrackBar) w->setFocusPolicy(Qt::NoFocus);
+        // Buttons and track bars are reached with Tab; a click leaves the focus where it was, so
+        // clicking "+" and then pressing Space still plays.
+        if (c.kind == K::Button || c.kind == K::TrackBar) {
+            w->setFocusPolicy(Qt::TabFocus);
+            if (previous) QWidget::setTabOrder(previous, w);
+            previous = w;
+        }
         // Labels widen to their text where a fallback font is wider than the designer's, so
         // "10" or "Hz" is never clipped; their place stays.
         if (c.kind == K::Label || c.kind == K::ScaleMark) {

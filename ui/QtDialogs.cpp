@@ -1,6 +1,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSettings>
 
 #include "ui/Dialogs.h"
 
@@ -19,6 +20,16 @@ QMessageBox::StandardButton RunBox(QWidget* parent, QMessageBox::Icon icon, cons
 
 class QtDialogs final : public Dialogs {
 public:
+    QtDialogs() {
+        // A QFileDialog writes its history to QtProject.conf among the user's settings when it
+        // is destroyed, and nothing turns that off. The program keeps no settings and uses no
+        // other QSettings, so the user's native settings are put where no file can be made.
+        static const bool nowhere = [] {
+            QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("/dev/null"));
+            return true;
+        }();
+        (void)nowhere;
+    }
     std::optional<QString> AskSaveFileName(QWidget* parent, const QString& title, const QString& description,
                                            const QString& pattern, const QString& proposed) override {
         QFileDialog dialog(parent, title);

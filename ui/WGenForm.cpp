@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QMenuBar>
@@ -146,14 +147,48 @@ void TDualWaveGen::ConnectHandlers() {
         connect(Named<QAction>(name), &QAction::triggered, this, [this, name] { form_->Click(name); });
 }
 
-// Window shortcuts are silent while a menu or a dialog is open.
+// Window shortcuts are silent while a menu or a dialog is open. A key the focused control keeps
+// never reaches its shortcut: the control takes the override and gets the key as Qt gives it.
 void TDualWaveGen::BindKeys() {
     for (const KeyBinding& k : KeyTable()) {
         if ((k.places & kDesktopKey) == 0) continue;
         auto* shortcut = new QShortcut(QKeySequence(QLatin1String(k.key), QKeySequence::PortableText), this);
         shortcut->setContext(Qt::WindowShortcut);
-        connect(shortcut, &QShortcut::activated, this, [this, key = k.key] { form_->KeyPress(key, kDesktopKey); });
+        connect(shortcut, &QShortcut::activated, this,
+                [this, key = k.key] { form_->KeyPress(key, kDesktopKey, FocusedControl()); });
     }
+    for (const ControlSpec& c : WindowLayout())
+        if (c.kind == ControlKind::Button || c.kind == ControlKind::TrackBar) Named(c.name)->installEventFilter(this);
+    // Nothing has the focus at first: the window holds it, so that activating the window does not
+    // hand it to the first button, and Tab starts from there.
+    setFocusPolicy(Qt::NoFocus);
+    setFocus(Qt::OtherFocusReason);
+}
+
+std::string TDualWaveGen::FocusedControl() const {
+    const QWidget* f = focusWidget();
+    return f && f != this ? f->objectName().toStdString() : std::string();
+}
+
+bool TDualWaveGen::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ShortcutOverride) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const QString text = QKeySequence(key->keyCombination()).toString(QKeySequence::PortableText);
+        if (FocusKeepsKey(text.toStdString(), watched->objectName().toStdString())) {
+            event->accept();
+            return true;
+        }
+    } else if (event->type() == QEvent::KeyPress) {
+        // Qt's push buttons take Enter only in dialogs; here it clicks as it does there.
+        auto* key = static_cast<QKeyEvent*>(event);
+        auto* button = qobject_cast<QPushButton*>(watched);
+        if (button && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            if (!key->isAutoRepeat()) button->click();
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void TDualWaveGen::closeEvent(QCloseEvent* event) {

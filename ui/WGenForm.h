@@ -51,12 +51,15 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BuildMenu();
     void BuildControls();
     void ConnectHandlers();
     void BindKeys();
+    // The designer name of the control with the focus; empty when the window itself has it.
+    std::string FocusedControl() const;
     void PaintBox1Paint(QPainter& painter);
     QObject* Named(std::string_view name) const;
     template <typename T>

@@ -165,6 +165,14 @@ class AtspiBus:
         v = acc.get_value_iface()
         return v.get_current_value() if v else None
 
+    def minimum(self, acc):
+        v = acc.get_value_iface()
+        return v.get_minimum_value() if v else None
+
+    def maximum(self, acc):
+        v = acc.get_value_iface()
+        return v.get_maximum_value() if v else None
+
     def has_state(self, acc, state):
         """state by name: "enabled", "showing", "focused" ..."""
         return acc.get_state_set().contains(getattr(self.Atspi.StateType, state.upper().replace(" ", "_")))

@@ -24,6 +24,17 @@ REFUSED = [
 HELP = [["--help"], ["-h"], ["-platform", "offscreen", "--help"]]
 VERSION = [["--version"], ["-v"], ["-style=fusion", "-v"], ["-reverse", "-qwindowtitle", "-x", "--version"]]
 
+# Every option of Qt 6 that takes the next argument as its value: QGuiApplication's, QApplication's
+# and the xcb plugin's. Each must pass with its value, and without one be refused as incomplete.
+QT_VALUE_OPTIONS = ["platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry", "geometry",
+                    "qwindowtitle", "title", "qwindowicon", "icon", "session", "style", "stylesheet",
+                    "display", "name", "visual"]
+for option in QT_VALUE_OPTIONS:
+    # The value looks like a stray argument and like an option of ours: it must be taken as the value.
+    VERSION += [["-" + option, "value", "--version"], ["--" + option, "-v", "-v"]]
+    REFUSED.append((["-v", "-" + option], "-" + option))
+VERSION.append(["-qmljsdebugger=port:3768", "-v"])
+
 
 def run(exe, args):
     env = dict(os.environ)

@@ -34,16 +34,24 @@ def main():
             want = (text, None if value is None else float(value))
             assert got == want, "%s reads %r, not %r" % (acc.get_name(), got, want)
         assert "キー: W" in up.get_description(), up.get_description()
-        print("tree read: 千の位 0, 周波数 440 Hz, 表示倍率 1 x")
+        for acc, low, high in ((thousands, 0, 9), (group, 35, 20000)):
+            got = (bus.minimum(acc), bus.maximum(acc))
+            assert got == (low, high), "%s ranges over %r, not %r" % (acc.get_name(), got, (low, high))
+        print("tree read: 千の位 0 (0 to 9), 周波数 440 Hz (35 to 20000), 表示倍率 1 x")
 
-        events = bus.record("object:property-change:accessible-value", "object:text-changed")
+        value_changed = "object:property-change:accessible-value"
+        events = bus.record(value_changed, "object:text-changed")
         bus.press(up)
         wait_for("千の位 to read 1", lambda: bus.text(thousands) == "1", 5, [app])
         assert bus.value(thousands) == 1.0, bus.value(thousands)
         assert bus.text(group) == "1440 Hz" and bus.value(group) == 1440.0, (bus.text(group), bus.value(group))
-        events.wait("the new digit announced", lambda t, name, *_: name == "千の位", 5, [app])
-        events.wait("the new frequency announced", lambda t, name, *_: name == "周波数", 5, [app])
-        print("after 千の位を上げる: 千の位 1, 周波数 1440 Hz, both announced")
+        # A screen reader that follows values hears the value change itself, not only the text.
+        for name in ("千の位", "周波数"):
+            events.wait("%s's value change announced" % name,
+                        lambda t, source, *_: t == value_changed and source == name, 5, [app])
+            events.wait("%s's text change announced" % name,
+                        lambda t, source, *_: t.startswith("object:text-changed") and source == name, 5, [app])
+        print("after 千の位を上げる: 千の位 1, 周波数 1440 Hz, both announced as value and text")
 
         seconds, hertz = bus.play_and_record(play, pulse, app)
         print("play pressed through AT-SPI sounded %.3f s at %.1f Hz" % (seconds, hertz))

@@ -10,6 +10,7 @@ server with a null sink whose monitor can be recorded.
 import array
 import ctypes
 import os
+import re
 import select
 import shutil
 import signal
@@ -128,8 +129,19 @@ class Session:
         runtime = self.path("runtime")
         os.makedirs(runtime, mode=0o700, exist_ok=True)
         env["XDG_RUNTIME_DIR"] = runtime
+        env.update(self.own_home("session"))  # never the user's home
         env["PULSE_SERVER"] = "unix:" + self.path("no-pulse")  # until a pulse() is given
         return env
+
+    def own_home(self, name):
+        """Environment for a program with an empty home of its own (HOME and the XDG folders),
+        so that what it writes there can be checked once it has ended."""
+        home = self.path("home-" + name)
+        os.makedirs(home, mode=0o700, exist_ok=True)
+        return {"HOME": home, "XDG_CONFIG_HOME": os.path.join(home, ".config"),
+                "XDG_CACHE_HOME": os.path.join(home, ".cache"),
+                "XDG_DATA_HOME": os.path.join(home, ".local", "share"),
+                "XDG_STATE_HOME": os.path.join(home, ".local", "state")}
 
     def env(self, *parts, **extra):
         """base_env() joined with what each display, pulse server or bus needs."""
@@ -217,6 +229,65 @@ class Session:
     def pulse(self, sink="quarnel_test"):
         """A private PulseAudio server with one null sink, the default."""
         return PulseServer(self, sink)
+
+
+class XKeyboard:
+    """Keys typed on an X display through the XTEST extension, as a real keyboard's arrive:
+    to the window with the input focus, through the toolkit's shortcuts and focus handling.
+    Without a window manager nothing gives a window the focus, so focus() does."""
+
+    # Keysyms (X11/keysymdef.h) of the keys the tests type; letters are their own code.
+    TAB, RETURN, ESCAPE, SPACE, SHIFT, ALT = 0xff09, 0xff0d, 0xff1b, 0x20, 0xffe1, 0xffe9
+
+    def __init__(self, display):
+        self._x = ctypes.CDLL("libX11.so.6")
+        self._xtst = ctypes.CDLL("libXtst.so.6")  # libxtst6
+        self._x.XOpenDisplay.restype = ctypes.c_void_p
+        self._x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self._x.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        self._x.XSetInputFocus.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_ulong]
+        self._x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        self._x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self._xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+        self.display = display
+        self._d = self._x.XOpenDisplay(display.env["DISPLAY"].encode())
+        if not self._d:
+            raise TestFailure("cannot open %s for XTEST" % display.env["DISPLAY"])
+
+    def close(self):
+        if self._d:
+            self._x.XCloseDisplay(self._d)
+            self._d = None
+
+    def focus(self, window_id):
+        RevertToParent, CurrentTime = 2, 0
+        self._x.XSetInputFocus(self._d, window_id, RevertToParent, CurrentTime)
+        self._x.XSync(self._d, False)
+
+    def press(self, *keysyms):
+        """A chord: the keys down in order, then up in reverse (press(ALT, ord("f")) for Alt+F)."""
+        codes = [self._x.XKeysymToKeycode(self._d, k) for k in keysyms]
+        if 0 in codes:
+            raise TestFailure("no keycode for keysyms %s" % [hex(k) for k in keysyms])
+        for c in codes:
+            self._xtst.XTestFakeKeyEvent(self._d, c, True, 0)
+        for c in reversed(codes):
+            self._xtst.XTestFakeKeyEvent(self._d, c, False, 0)
+        self._x.XSync(self._d, False)
+
+
+def x11_windows(display, wm_class, width=None):
+    """Ids of the viewable top-level windows of that class (and width), from xwininfo."""
+    env = dict(os.environ, **display.env)
+    tree = subprocess.run(["xwininfo", "-root", "-children"], env=env, capture_output=True, text=True,
+                          check=True, timeout=10).stdout
+    size = r"%dx\d+" % width if width else r"\d+x\d+"
+    found = []
+    for wid in re.findall(r'^\s+(0x[0-9a-f]+) .*\("%s" "%s"\)\s+%s' % (wm_class, wm_class, size), tree, re.M):
+        info = subprocess.run(["xwininfo", "-id", wid], env=env, capture_output=True, text=True, timeout=10).stdout
+        if "IsViewable" in info:
+            found.append(int(wid, 16))
+    return found
 
 
 def read_ppm(data):

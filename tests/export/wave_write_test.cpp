@@ -1,4 +1,6 @@
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -315,14 +317,68 @@ std::optional<gid_t> SecondGroup() {
 
 // Why a case cannot be checked by this user, or nullptr.
 using SkipReason = const char* (*)();
-const char* AsRoot() {
-    return ::geteuid() == 0
-               ? "running as root, who may write whatever the permissions say; run the tests as a "
-                 "normal user to check this case"
-               : nullptr;
-}
 const char* InOneGroup() {
     return SecondGroup() ? nullptr : "the user belongs to one group only, so no file can have another group";
+}
+
+// A user the permissions bind, for the cases root would pass whatever the code does.
+struct Unprivileged {
+    uid_t uid;
+    gid_t gid;
+};
+
+Unprivileged Nobody() {
+    const passwd* p = ::getpwnam("nobody");
+    return p ? Unprivileged{p->pw_uid, p->pw_gid} : Unprivileged{65534, 65534};
+}
+
+// Hands the folder and all in it to the user, links included, keeping every mode.
+void GiveTree(const fs::path& folder, const Unprivileged& user) {
+    const auto give = [&](const fs::path& p) {
+        EXPECT_EQ(::lchown(p.c_str(), user.uid, user.gid), 0) << p << ": " << std::strerror(errno);
+    };
+    give(folder);
+    for (const auto& item : fs::recursive_directory_iterator(folder)) give(item.path());
+}
+
+// WriteWaveFile in a child that has dropped to the user (groups first, while it still may), the
+// result sent back through a pipe. Nothing when the child did not report.
+std::optional<WaveWriteResult> WriteAs(const Unprivileged& user, const fs::path& name, const GeneratorState& s,
+                                       const WaveWriteOptions& options) {
+    int ends[2];
+    if (::pipe(ends) != 0) return std::nullopt;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(ends[0]);
+        int report[3] = {-1, 0, 0};
+        if (::setgroups(0, nullptr) == 0 && ::setresgid(user.gid, user.gid, user.gid) == 0 &&
+            ::setresuid(user.uid, user.uid, user.uid) == 0) {
+            const WaveWriteResult r = WriteWaveFile(name, s, options);
+            report[0] = static_cast<int>(r.step);
+            report[1] = r.error;
+            report[2] = r.replacing ? 1 : 0;
+            const std::string link = r.linkTarget.string();
+            (void)!::write(ends[1], report, sizeof report);
+            (void)!::write(ends[1], link.data(), link.size());
+        }
+        ::_exit(0);
+    }
+    ::close(ends[1]);
+    int report[3] = {-1, 0, 0};
+    std::string link;
+    bool complete = child > 0 && ::read(ends[0], report, sizeof report) == static_cast<ssize_t>(sizeof report);
+    char chunk[256];
+    for (ssize_t n; complete && (n = ::read(ends[0], chunk, sizeof chunk)) > 0;) link.append(chunk, static_cast<std::size_t>(n));
+    ::close(ends[0]);
+    int status = 0;
+    if (child > 0) ::waitpid(child, &status, 0);
+    if (!complete || report[0] < 0) return std::nullopt;
+    WaveWriteResult r;
+    r.step = static_cast<WaveWriteStep>(report[0]);
+    r.error = report[1];
+    r.replacing = report[2] != 0;
+    r.linkTarget = link;
+    return r;
 }
 
 struct ReplaceCase {
@@ -337,6 +393,7 @@ struct ReplaceCase {
     const char* written;  // the file that gets the new bytes on success
     const char* link;     // where the name's links lead (folder-relative unless absolute)
     std::string message;
+    bool unprivileged = false;  // saved by a user whom the permissions bind, under root too
 };
 
 void PrintTo(const ReplaceCase& c, std::ostream* os) {
@@ -409,16 +466,27 @@ const ReplaceCase kReplaceCases[] = {
          EXPECT_EQ(::chmod((d / "locked").c_str(), 0555), 0);
          return "locked/tone.wav";
      },
-     true, 0, AsRoot, WaveWriteStep::CreateTemp, EACCES, nullptr, "",
+     true, 0, nullptr, WaveWriteStep::CreateTemp, EACCES, nullptr, "",
      "このフォルダには書き込めないため、ファイルを安全に置き換えられません。ファイルは元のままです。"
-     "書き込めるフォルダに保存してください。"},
+     "書き込めるフォルダに保存してください。", true},
     {"FileIsReadOnly",
      [](const fs::path& d) {
          Put(d / "tone.wav", 0444);
          return "tone.wav";
      },
-     true, 0, AsRoot, WaveWriteStep::Check, EACCES, nullptr, "",
-     "このファイルは書き込みが禁止されています。別の名前で保存してください。"},
+     true, 0, nullptr, WaveWriteStep::Check, EACCES, nullptr, "",
+     "このファイルは書き込みが禁止されています。別の名前で保存してください。", true},
+    // The new file's group is set before its mode: changing the group of a file clears its
+    // set-user-ID bit, and its set-group-ID bit when the group may execute it.
+    {"SetIdBitsAreKept",
+     [](const fs::path& d) {
+         Put(d / "tone.wav", 0664);
+         EXPECT_EQ(::chown((d / "tone.wav").c_str(), static_cast<uid_t>(-1), *SecondGroup()), 0)
+             << std::strerror(errno);
+         EXPECT_EQ(::chmod((d / "tone.wav").c_str(), 06775), 0) << std::strerror(errno);
+         return "tone.wav";
+     },
+     true, 0, InOneGroup, WaveWriteStep::None, 0, "tone.wav", "", ""},
     {"NameTooLong", [](const fs::path&) { return kLongName + ".wav"; }, false, 0, nullptr,
      WaveWriteStep::Resolve, ENAMETOOLONG, nullptr, "",
      "ファイル名が長すぎます。短い名前を付けて保存し直してください。"},
@@ -493,6 +561,17 @@ TEST_P(WaveReplace, LosesNothingAndSaysWhy) {
     if (const char* reason = c.skip ? c.skip() : nullptr) GTEST_SKIP() << reason;
     const fs::path name = folder / c.prepare(folder);
     ASSERT_FALSE(::testing::Test::HasFailure());
+    std::optional<Unprivileged> user;
+    if (c.unprivileged && ::geteuid() == 0) {
+        user = Nobody();
+        for (fs::path up = folder.parent_path(); up != up.parent_path(); up = up.parent_path()) {
+            struct stat st {};
+            ASSERT_TRUE(::stat(up.c_str(), &st) == 0 && (st.st_mode & S_IXOTH))
+                << up << " is closed to other users, so uid " << user->uid
+                << " cannot save below it; point TEST_TMPDIR at a folder anyone may enter";
+        }
+        GiveTree(folder, *user);
+    }
     EXPECT_EQ(WaveNameExists(name), c.asks);
     const Tree before = Snapshot(folder);
     if (c.injected != 0) {
@@ -501,7 +580,14 @@ TEST_P(WaveReplace, LosesNothingAndSaysWhy) {
         };
     }
 
-    const WaveWriteResult r = WriteWaveFile(name, s, options);
+    WaveWriteResult r;
+    if (user) {
+        const std::optional<WaveWriteResult> asUser = WriteAs(*user, name, s, options);
+        ASSERT_TRUE(asUser) << "the save as uid " << user->uid << " did not report back";
+        r = *asUser;
+    } else {
+        r = WriteWaveFile(name, s, options);
+    }
 
     EXPECT_EQ(r.step, c.step);
     EXPECT_EQ(r.error, c.error);
@@ -517,7 +603,8 @@ TEST_P(WaveReplace, LosesNothingAndSaysWhy) {
         struct stat dir {};
         ASSERT_EQ(::stat(parent.c_str(), &dir), 0);
         // A new file: the umask's permissions and the group a new file gets in that folder.
-        Entry made{'f', {}, 0644, (dir.st_mode & S_ISGID) ? dir.st_gid : ::getegid()};
+        const gid_t own = user ? user->gid : ::getegid();
+        Entry made{'f', {}, 0644, (dir.st_mode & S_ISGID) ? dir.st_gid : own};
         Entry& e = expected[c.written] = it != before.end() ? it->second : made;
         const auto bytes = BuildWaveFile(s, kDay);
         e.content.assign(bytes.begin(), bytes.end());
@@ -558,6 +645,46 @@ TEST_F(WaveWrite, FolderIsSyncedAfterTheRename) {
     EXPECT_TRUE(syncs[1].folder);  // the folder of the file the link leads to, once renamed
     EXPECT_EQ(syncs[1].inode, takes.st_ino);
     EXPECT_EQ(syncs[1].fileThen, BuildWaveFile(s, kDay));
+}
+
+// The folder's sync comes after the rename: the new file is in place, and what the sync reports
+// decides whether the save is called done. A file system that cannot sync folders is no failure.
+TEST_F(WaveWrite, FolderSyncFailuresAreReported) {
+    const struct {
+        const char* what;
+        std::vector<int> errors;  // what the folder's fsync reports at each call; 0: syncs
+        WaveWriteStep step;
+        int error;
+    } rows[] = {
+        {"I/O error", {EIO}, WaveWriteStep::SyncFolder, EIO},
+        {"disk full", {ENOSPC}, WaveWriteStep::SyncFolder, ENOSPC},
+        {"interrupted, then synced", {EINTR, EINTR, 0}, WaveWriteStep::None, 0},
+        {"interrupted, then an I/O error", {EINTR, EIO}, WaveWriteStep::SyncFolder, EIO},
+        {"cannot sync folders (EINVAL)", {EINVAL}, WaveWriteStep::None, 0},
+        {"cannot sync folders (ENOTSUP)", {ENOTSUP}, WaveWriteStep::None, 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        Put(target);
+        std::size_t calls = 0;
+        options.fsync = [&](int fd) {
+            struct stat st {};
+            EXPECT_EQ(::fstat(fd, &st), 0);
+            if (!S_ISDIR(st.st_mode)) return ::fsync(fd);
+            const int error = row.errors[std::min(calls++, row.errors.size() - 1)];
+            if (error == 0) return ::fsync(fd);
+            errno = error;
+            return -1;
+        };
+
+        const WaveWriteResult r = WriteWaveFile(target, s, options);
+
+        EXPECT_EQ(r.step, row.step);
+        EXPECT_EQ(r.error, row.error);
+        EXPECT_EQ(calls, row.errors.size());
+        EXPECT_EQ(ReadAll(target), BuildWaveFile(s, kDay));
+        EXPECT_EQ(Entries(folder), std::vector<std::string>{"tone.wav"});
+    }
 }
 
 }  // namespace

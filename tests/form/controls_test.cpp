@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -149,6 +150,8 @@ TEST(FormKeys, EachKeyActsAsItsControl) {
         {"D", kDesktopKey, [](const FormFixture& f) { return f.State().digitValues[2] == 3; }},
         {"F", kWebKey, [](const FormFixture& f) { return f.State().digitValues[3] == 3; }},
         {"Space", kDesktopKey, [](const FormFixture& f) { return f.State().playing; }},
+        {"P", kDesktopKey, [](const FormFixture& f) { return f.State().playing; }},
+        {"P", kWebKey, [](const FormFixture& f) { return f.State().playing; }},
         {"Up", kDesktopKey, [](const FormFixture& f) { return f.State().left.amplitude == 0.3; }},
         {"Down", kWebKey, [](const FormFixture& f) { return f.State().left.amplitude == 0.1; }},
         {"Right", kDesktopKey, [](const FormFixture& f) { return f.form->TimerInterval("Timer1") == 3000; }},
@@ -174,6 +177,52 @@ TEST(FormKeys, EachKeyActsAsItsControl) {
     for (const char* key : {"+", "-", "0"}) EXPECT_FALSE(f.form->KeyPress(key, kDesktopKey)) << key;
     EXPECT_FALSE(f.form->KeyPress("X", kDesktopKey));
     EXPECT_EQ(f.State().zoomMode, ZoomMode::Normal);
+}
+
+// A focused button keeps Space and a focused slider the arrows: the form leaves them to the
+// control and does nothing itself. Every other key acts as the table says, whatever has the focus.
+TEST(FormKeys, TheFocusedControlKeepsItsOwnKeys) {
+    const struct {
+        const char* key;
+        const char* focused;
+        bool taken;
+        const char* changed;  // what the key changed, as Changes() names it; "" for nothing
+    } cases[] = {
+        {"Space", "", true, "play"},
+        {"Space", "Button3", false, ""},
+        {"Space", "PlayBtn", false, ""},
+        {"Space", "Button12", false, ""},
+        {"Space", "LeftVolBar", true, "play"},
+        {"Space", "TrackBar1", true, "play"},
+        {"P", "Button3", true, "play"},
+        {"P", "PlayBtn", true, "play"},
+        {"Up", "TrackBar1", false, ""},
+        {"Down", "LeftVolBar", false, ""},
+        {"Left", "TrackBar1", false, ""},
+        {"Right", "LeftVolBar", false, ""},
+        {"Up", "Button3", true, "volume"},
+        {"Right", "PlayBtn", true, "timer"},
+        {"Q", "TrackBar1", true, "digit"},
+        {"Ctrl++", "Button1", true, "zoom"},
+        {"Ctrl+0", "LeftVolBar", true, ""},  // "1 x" is the zoom in use already
+        {"Space", "no such control", true, "play"},
+    };
+    for (const auto& c : cases) {
+        for (const KeyPlace place : {kDesktopKey, kWebKey}) {
+            if (!FindKey(c.key, place)) continue;
+            SCOPED_TRACE(std::string(c.key) + " with the focus on " + c.focused);
+            FormFixture f;
+            EXPECT_EQ(f.form->KeyPress(c.key, place, c.focused), c.taken);
+            f.Pump();
+            std::string changed;
+            if (f.State().playing) changed = "play";
+            if (f.form->Value("LeftVolBar") != 2) changed = "volume";
+            if (f.form->Value("TrackBar1") != 2) changed = "timer";
+            if (f.State().digitValues[0] != 0) changed = "digit";
+            if (f.State().zoomMode != ZoomMode::Normal) changed = "zoom";
+            EXPECT_EQ(changed, c.changed);
+        }
+    }
 }
 
 TEST(FormKeys, ZoomKeysStepThroughTheButtonsAndStopAtTheEnds) {
@@ -233,6 +282,36 @@ TEST(FormLayout, EveryKeyedControlAndEveryKeyTargetIsInTheTable) {
     }
     EXPECT_EQ(FindControl("PaintBox1")->geometry.width, 616);
     EXPECT_EQ(FindControl("nothing"), nullptr);
+}
+
+// The layout names keys as a tooltip shows them; the key table acts on them. Each key of the
+// table is named on its own control, and a control names no key the table does not give it.
+TEST(FormLayout, TheNamedKeysAreTheTablesKeys) {
+    const std::map<std::string, std::string> shown = {
+        {"Space", "スペース"}, {"Up", "↑"}, {"Down", "↓"}, {"Right", "→"}, {"Left", "←"},
+        {"Ctrl++", "Ctrl + +"}, {"Ctrl+-", "Ctrl + -"}, {"Ctrl+0", "Ctrl + 0"},
+    };
+    std::map<std::string, std::vector<std::string>> named;  // control: the keys its tooltip must name
+    for (const KeyBinding& k : KeyTable()) {
+        if ((k.places & kDesktopKey) == 0 || std::string_view(k.key) == "Ctrl+=") continue;  // "=" is "+" unshifted
+        std::string control = k.control;
+        if (k.action == KeyAction::ZoomLarger) control = "Button13";  // towards the largest zoom
+        if (k.action == KeyAction::ZoomSmaller) control = "Button11";
+        named[control].push_back(shown.count(k.key) ? shown.at(k.key) : k.key);
+    }
+    for (const ControlSpec& c : WindowLayout()) {
+        SCOPED_TRACE(c.name);
+        const auto it = named.find(c.name);
+        if (it == named.end()) {
+            EXPECT_EQ(std::string(c.key), "");
+            continue;
+        }
+        std::string expected;
+        for (const std::string& key : it->second) expected += (expected.empty() ? "" : " / ") + key;
+        EXPECT_EQ(std::string(c.key).substr(0, expected.size()), expected);
+        EXPECT_NE(ControlToolTip(c).find("（キー: " + expected), std::string::npos);
+        EXPECT_NE(ControlDescription(c).find("（キー: " + expected), std::string::npos);
+    }
 }
 
 TEST(FormExit, AsksTheFrontEndToClose) {

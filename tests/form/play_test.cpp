@@ -165,7 +165,9 @@ TEST(FormPlayEnds, AFailedOpenWarnsAndChangesNothingElse) {
     f.fake->openResult = kOutputNoServer;
     f.Play();
     ASSERT_EQ(f.face.pending.size(), std::size_t{1});
-    EXPECT_EQ(f.face.pending.front().text, "音源が対応できません！");
+    EXPECT_EQ(f.face.pending.front().text,
+              "音源が対応できません！\n"
+              "このコンピューターで音が出るかを確かめてから、もう一度ボタンを押してください。");
     EXPECT_EQ(NotIdle(f), "");
     EXPECT_FALSE(f.form->Enabled("WaveS1"));
     EXPECT_TRUE(f.fake->Writes().empty());
@@ -174,6 +176,47 @@ TEST(FormPlayEnds, AFailedOpenWarnsAndChangesNothingElse) {
     f.fake->openResult = kOutputOk;  // the next play tries again
     f.Play();
     ExpectPlaying(f);
+}
+
+constexpr const char* kLostWarning =
+    "音源が使えなくなったため、音が止まりました。\n"
+    "サウンドの設定と、スピーカーやヘッドホンの接続を確かめてください。";
+
+// The warning says why the sound stopped, so only a loss that ends a play gives it: once a play
+// has been stopped, the device may still go away while it closes, and nobody hears a change.
+TEST(FormPlayEnds, ALostDeviceWarnsOnlyWhenItEndsAPlay) {
+    const struct {
+        const char* when;
+        std::function<void(FormFixture&)> before;  // from a play whose device has opened
+        bool warns;
+    } cases[] = {
+        {"mid-play", [](FormFixture&) {}, true},
+        {"mid-play, after a refill", [](FormFixture& f) { f.fake->ReturnNext(); f.Pump(); }, true},
+        {"before the open notice", [](FormFixture& f) { f.queued.clear(); }, true},
+        {"after the timer stopped it", [](FormFixture& f) { f.form->TimerFired("Timer1"); }, false},
+        {"after a save stopped it",
+         [](FormFixture& f) {
+             f.form->Click("WaveS1");
+             f.face.AnswerSave(std::nullopt);
+         },
+         false},
+        {"after the window closed", [](FormFixture& f) { f.form->FormClose(); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.when);
+        FormFixture f;
+        f.form->Click("PlayBtn");
+        if (std::string_view(c.when) != "before the open notice") f.Pump();
+        c.before(f);
+        f.fake->LoseDevice();
+        f.Pump();
+        EXPECT_EQ(NotIdle(f), "");
+        std::vector<std::string> warnings;
+        for (const FakeFace::Dialog& d : f.face.pending)
+            if (d.kind == "warning") warnings.push_back(d.text);
+        EXPECT_EQ(warnings, c.warns ? std::vector<std::string>{kLostWarning} : std::vector<std::string>{});
+        EXPECT_TRUE(f.fake->Violations().empty());
+    }
 }
 
 void Change(FormFixture& f, const std::string& what) {

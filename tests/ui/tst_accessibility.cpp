@@ -152,6 +152,28 @@ private slots:
             !Announced(Label(*f->w, "Label1"), QAccessible::ValueChanged, QStringLiteral("0")));  // unchanged
     }
 
+    // The range a screen reader announces with a value: a digit goes from 0 to 9, the frequency
+    // from 35 to 20000 Hz, the sliders over their own scales.
+    void valueRanges_data() {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<int>("minimum");
+        QTest::addColumn<int>("maximum");
+        for (const char* digit : {"Label1", "Label2", "Label3", "Label4", "Label6"}) QTest::newRow(digit) << digit << 0 << 9;
+        QTest::newRow("frequency") << "GroupBox1" << 35 << 20000;
+        QTest::newRow("volume") << "LeftVolBar" << 0 << 10;
+        QTest::newRow("timer") << "TrackBar1" << 1 << 11;
+    }
+    void valueRanges() {
+        QFETCH(QString, control);
+        QFETCH(int, minimum);
+        QFETCH(int, maximum);
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(Widget(*f->w, qPrintable(control)));
+        QVERIFY(a && a->valueInterface());
+        QCOMPARE(a->valueInterface()->minimumValue(), QVariant(minimum));
+        QCOMPARE(a->valueInterface()->maximumValue(), QVariant(maximum));
+        QCOMPARE(a->valueInterface()->minimumStepSize().toInt(), 1);
+    }
+
     // What a screen reader does: press a button and move a slider through the interface.
     void operableThroughAccessibility() {
         QAccessibleInterface* up = QAccessible::queryAccessibleInterface(Button(*f->w, "Button3"));

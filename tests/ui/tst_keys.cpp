@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QtTest>
 
 #include "WindowFixture.h"
@@ -64,6 +65,8 @@ private slots:
         const int none = Qt::NoModifier, ctrl = Qt::ControlModifier;
         QTest::newRow("Space plays") << "" << int(Qt::Key_Space) << none << " "
                                      << "PlayBtn";
+        QTest::newRow("P plays") << "" << int(Qt::Key_P) << none << "p"
+                                 << "PlayBtn";
         const char* ups[] = {"Button1", "Button2", "Button3", "Button4", "Button9"};
         const char* downs[] = {"Button5", "Button6", "Button7", "Button8", "Button10"};
         const char upKeys[] = "qwert", downKeys[] = "asdfg";
@@ -171,28 +174,37 @@ private slots:
         QCOMPARE(f->fake->OpenCalls(), 0);
     }
 
+    // Every keyed control names its own keys, and only its own: the tooltip, and the description
+    // a screen reader reads.
     void tooltipsAndDescriptionsNameTheKeys_data() {
         QTest::addColumn<QString>("control");
-        QTest::addColumn<QString>("key");
-        QTest::newRow("play") << "PlayBtn"
-                              << "スペース";
-        QTest::newRow("+ thousands") << "Button2"
-                                     << "W";
-        QTest::newRow("- units") << "Button10"
-                                 << "G";
-        QTest::newRow("volume") << "LeftVolBar"
-                                << "↑ / ↓";
-        QTest::newRow("timer") << "TrackBar1"
-                               << "→ / ←";
-        QTest::newRow("1 x") << "Button12"
-                             << "Ctrl + 0";
+        QTest::addColumn<QStringList>("keys");
+        const char* ups[] = {"Button1", "Button2", "Button3", "Button4", "Button9"};
+        const char* downs[] = {"Button5", "Button6", "Button7", "Button8", "Button10"};
+        const char* upKeys[] = {"Q", "W", "E", "R", "T"};
+        const char* downKeys[] = {"A", "S", "D", "F", "G"};
+        for (int i = 0; i < 5; ++i) {
+            QTest::newRow(ups[i]) << ups[i] << QStringList{upKeys[i]};
+            QTest::newRow(downs[i]) << downs[i] << QStringList{downKeys[i]};
+        }
+        QTest::newRow("play") << "PlayBtn" << QStringList{"P", "スペース"};
+        QTest::newRow("volume") << "LeftVolBar" << QStringList{"↑", "↓"};
+        QTest::newRow("timer") << "TrackBar1" << QStringList{"→", "←"};
+        QTest::newRow("4 x") << "Button13" << QStringList{"Ctrl + +"};
+        QTest::newRow("1 x") << "Button12" << QStringList{"Ctrl + 0"};
+        QTest::newRow("1/4 x") << "Button11" << QStringList{"Ctrl + -"};
     }
     void tooltipsAndDescriptionsNameTheKeys() {
         QFETCH(QString, control);
-        QFETCH(QString, key);
+        QFETCH(QStringList, keys);
         QWidget* c = Widget(*w(), control.toLatin1().constData());
-        QVERIFY2(c->toolTip().contains(key), qPrintable(c->toolTip()));
-        QVERIFY(QAccessible::queryAccessibleInterface(c)->text(QAccessible::Description).contains(key));
+        const QString description = QAccessible::queryAccessibleInterface(c)->text(QAccessible::Description);
+        // The key note closes both texts: "（キー: Q）", "（キー: Ctrl + +（一段拡大））".
+        const QRegularExpression note(QStringLiteral("（キー: ") +
+                                      QRegularExpression::escape(keys.join(QStringLiteral(" / "))) +
+                                      QStringLiteral("(（[^）]*）)?）$"));
+        for (const QString& text : {c->toolTip(), description})
+            QVERIFY2(note.match(text).hasMatch(), qPrintable(text));
     }
 };
 

@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -211,6 +212,9 @@ private slots:
         win.Start();
         win.Stop();
         f->Pump();
+        const QString qtSettings = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                                   QStringLiteral("/QtProject.conf");
+        const QByteArray qtSettingsBefore = ReadAll(qtSettings);
 
         QStringList seen;
         QString filterSeen, titleSeen, proposedSeen;
@@ -265,6 +269,8 @@ private slots:
         QVERIFY(seen.contains(QStringLiteral("はい(&Y)")));
         QVERIFY(seen.contains(QStringLiteral("いいえ(&N)")));
         QCOMPARE(ReadAll(In("tone.wav")), first);
+        // The dialogs are gone, and the file dialog kept no history among the user's settings.
+        QCOMPARE(ReadAll(qtSettings), qtSettingsBefore);
     }
 };
 

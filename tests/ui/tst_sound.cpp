@@ -22,6 +22,13 @@ using quarnel::support::FindPlayed;
 using quarnel::support::PrivatePulseServer;
 using namespace quarnel::testing;
 
+const QString kNoDevice = QStringLiteral(
+    "音源が対応できません！\n"
+    "このコンピューターで音が出るかを確かめてから、もう一度ボタンを押してください。");
+const QString kDeviceLost = QStringLiteral(
+    "音源が使えなくなったため、音が止まりました。\n"
+    "サウンドの設定と、スピーカーやヘッドホンの接続を確かめてください。");
+
 class TstSound : public QObject {
     Q_OBJECT
 
@@ -128,7 +135,7 @@ private slots:
     void noServerWarnsAndTheNextPlaySounds() {
         MakeWindow();  // the server is not started yet
         QTest::mouseClick(Button(*w, "PlayBtn"), Qt::LeftButton);
-        QCOMPARE(dialogs->warnings, QStringList{QStringLiteral("音源が対応できません！")});
+        QCOMPARE(dialogs->warnings, QStringList{kNoDevice});
         VerifyIdleControls();
         QVERIFY(!Action(*w, "WaveS1")->isEnabled());
 
@@ -168,6 +175,8 @@ private slots:
         QVERIFY2(seconds < 0.75, qPrintable(QString::number(seconds)));
     }
 
+    // The user is told why the sound stopped, once; a server that goes away after a play has
+    // ended stopped nothing and says nothing.
     void serverKilledMidPlay() {
         QVERIFY2(server->Start(), server->Log().c_str());
         MakeWindow();
@@ -179,10 +188,18 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!w->State().playing, 1000);
         VerifyIdleControls();
         QTRY_COMPARE_WITH_TIMEOUT(w->State().deviceHandle, DeviceHandle{0}, 1000);
+        QCOMPARE(dialogs->warnings, QStringList{kDeviceLost});
 
         QVERIFY2(server->Start(), server->Log().c_str());  // and the next play tries again
         QTest::mouseClick(Button(*w, "PlayBtn"), Qt::LeftButton);
         QVERIFY(w->State().playing);
+        QTRY_VERIFY_WITH_TIMEOUT(queued.size() >= 4 * kBufferSamples, 3000);
+        w->Timer1Timer();  // a normal end, then the server goes
+        server->Kill();
+        QTRY_COMPARE_WITH_TIMEOUT(w->State().deviceHandle, DeviceHandle{0}, 2000);
+        QTest::qWait(200);  // for any late notice of the dead server
+        QCOMPARE(dialogs->warnings, QStringList{kDeviceLost});
+        VerifyIdleControls();
     }
 };
 

@@ -176,8 +176,9 @@ private slots:
             QCOMPARE(c->geometry(), geometry);
         }
         QCOMPARE(c->parentWidget()->objectName(), parent);
+        // Reached with Tab, not taken by a click (tst_focus).
         if (qobject_cast<QPushButton*>(c) || qobject_cast<QSlider*>(c))
-            QCOMPARE(c->focusPolicy(), Qt::NoFocus);
+            QCOMPARE(c->focusPolicy(), Qt::TabFocus);
     }
 
     void zoomButtons_data() {
