@@ -140,22 +140,17 @@ function connectControls() {
 }
 
 // The table's keys act as their controls, except where the browser or a focused control owns
-// the key: Ctrl with +, - and 0 stays the browser's zoom; Space and Enter click a focused button,
-// and the arrows move a focused slider.
+// the key: Ctrl with +, - and 0 stays the browser's zoom, and the form says which keys a focused
+// window control keeps (Space for a button, the arrows for a slider). The menu's and the
+// dialogs' own buttons keep their keys as anywhere on the web.
 function onKey(event) {
     if (event.defaultPrevented || event.ctrlKey || event.metaKey || event.altKey) return;
     if (document.querySelector('dialog[open]') || menu.isOpen()) return;
-    if (ownedByFocus(event.key)) return;
-    const key = keyName(event);
-    if (key && form.keyPress(key)) event.preventDefault();
-}
-
-function ownedByFocus(key) {
     const el = document.activeElement;
-    if (!el || el === document.body) return false;
-    if (el.localName === 'button') return key === ' ' || key === 'Enter';
-    if (el.localName === 'input' && el.type === 'range') return /^(Arrow|Page|Home$|End$)/.test(key);
-    return false;
+    const control = el && el.closest('#ClientArea') ? el.dataset.control || '' : '';
+    if (!control && el && el !== document.body && (el.localName === 'button' || el.localName === 'input')) return;
+    const key = keyName(event);
+    if (key && form.keyPress(key, control)) event.preventDefault();
 }
 
 // A pointer leaves no focus on a button or a slider, as on the desktop, whose controls take

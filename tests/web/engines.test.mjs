@@ -68,6 +68,8 @@ for (const engine of ENGINES) {
             assert.equal(heard.error, undefined, heard.error);
             t.diagnostic(`${heard.frames} frames heard bit for bit; the monitor missed the first ${heard.droppedFrames}`);
             assert.ok(heard.frames > BUFFER_FRAMES + 4410, `${heard.frames} frames heard: the stream did not cross the join`);
+            // What the replay plays: the timer ends the play before buffer B has played out.
+            assert.ok(heard.frames < 2 * BUFFER_FRAMES, `${heard.frames} frames heard: buffer B played out before the timer`);
             // The next refill starts where the play left the phase: once buffer A came back, and
             // the timer ended the play before buffer B did.
             await apply(page, ['Button13']);

@@ -121,7 +121,10 @@ public:
     void SliderMoved(const std::string& control, int position) { form_->SliderMoved(control, position); }
     void TimerFired(const std::string& timer) { form_->TimerFired(timer); }
     // True when the form took the key; the page then keeps the browser from acting on it too.
-    bool KeyPress(const std::string& key) { return form_->KeyPress(key, kWebKey); }
+    // `focused`: the window control with the focus, empty for none.
+    bool KeyPress(const std::string& key, const std::string& focused) {
+        return form_->KeyPress(key, kWebKey, focused);
+    }
     void FormClose() { form_->FormClose(); }
     void Notify(const std::string& event, uint32_t handle, uint32_t id) { audio_->Deliver(event, handle, id); }
 
