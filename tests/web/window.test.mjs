@@ -270,7 +270,7 @@ describe('accessibility', () => {
         }
         // The web keys where the desktop's are the browser's own.
         const described = (name) => tree.find((n) => n.name === name && n.role === 'button').description;
-        assert.match(described('２秒間発信'), /（キー: スペース）$/);
+        assert.match(described('２秒間発信'), /（キー: P \/ スペース）$/);
         assert.match(described('波形を４倍に拡大'), /（キー: \+（一段拡大））$/);
         assert.match(described('波形を等倍で表示'), /（キー: 0）$/);
         for (const name of ['音量', 'タイマーの秒数']) assert.equal(tree.find((n) => n.name === name && n.role === 'slider').value, 2, name);
