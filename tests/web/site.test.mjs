@@ -1,0 +1,51 @@
+// The site as a browser sees it: Chromium finds it installable as an app, with the manifest's
+// Japanese name, and the page asks for nothing but the site's own files.
+import assert from 'node:assert/strict';
+import test from 'node:test';
+
+import {Session, openBrowser, waitFor} from './support.mjs';
+
+async function loaded(page) {
+    await waitFor('the page to load its module', () => page.evaluate(() =>
+        document.documentElement.dataset.ready === 'true'), 20000);
+}
+
+test('chromium: the page is installable as an app under its Japanese name', async (t) => {
+    const session = new Session();
+    t.after(() => session.close());
+    const site = await session.serve();
+    const {page} = await openBrowser('chromium', session);
+    await page.goto(site.url);
+    await loaded(page);
+    await waitFor('the service worker to control the page', () => page.evaluate(() =>
+        Boolean(navigator.serviceWorker.controller)), 20000);
+    const cdp = await page.raw.createCDPSession();
+    const {installabilityErrors} = await cdp.send('Page.getInstallabilityErrors');
+    assert.deepEqual(installabilityErrors, []);
+    const {url, errors, data} = await cdp.send('Page.getAppManifest');
+    assert.equal(url, `${site.url}manifest.webmanifest`);
+    assert.deepEqual(errors, []);
+    const manifest = JSON.parse(data);
+    assert.equal(manifest.name, '正弦波発信器');
+    assert.equal(manifest.lang, 'ja');
+    assert.equal(manifest.display, 'standalone');
+});
+
+for (const engine of ['chromium', 'firefox']) {
+    test(`${engine}: the page asks for nothing but the site's own files`, async (t) => {
+        const session = new Session();
+        t.after(() => session.close());
+        const site = await session.serve();
+        const {page} = await openBrowser(engine, session);
+        const asked = [];
+        page.raw.on('request', (request) => asked.push(request.url()));
+        await page.goto(site.url);
+        await loaded(page);
+        // A play as well: nothing of the sound output may come from elsewhere either.
+        await page.click('#PlayBtn');
+        await waitFor('the play to end', () => page.evaluate(() => !document.getElementById('PlayBtn').disabled), 5000);
+        const foreign = asked.filter((u) => !u.startsWith(site.url) && !u.startsWith('data:') && !u.startsWith('blob:'));
+        assert.deepEqual(foreign, []);
+        assert.ok(asked.some((u) => u.endsWith('/quarnel.wasm')), `the module was asked for: ${asked.join(' ')}`);
+    });
+}
