@@ -49,3 +49,41 @@ for (const engine of ['chromium', 'firefox']) {
         assert.ok(asked.some((u) => u.endsWith('/quarnel.wasm')), `the module was asked for: ${asked.join(' ')}`);
     });
 }
+
+// What a lock screen or a device change does to a play: the browser suspends the context. The
+// page's contexts are kept where the test can reach them; nothing else of them changes.
+const keepContexts = () => {
+    const Original = window.AudioContext;
+    window.pageContexts = [];
+    window.AudioContext = class extends Original {
+        constructor(options) {
+            super(options);
+            window.pageContexts.push(this);
+        }
+    };
+};
+
+for (const engine of ['chromium', 'firefox']) {
+    test(`${engine}: a context suspended mid-play ends the play, and the play button comes back`, async (t) => {
+        const session = new Session();
+        t.after(() => session.close());
+        const pulse = await session.pulse();
+        const site = await session.serve();
+        const {page} = await openBrowser(engine, session, {env: pulse.env});
+        await page.raw.evaluateOnNewDocument(keepContexts);
+        await page.goto(site.url);
+        await loaded(page);
+        await page.click('#PlayBtn');
+        await waitFor('the play to start', () => page.evaluate(() =>
+            document.getElementById('PlayBtn').disabled && window.pageContexts.some((c) => c.state === 'running')), 5000);
+        const suspendedAt = Date.now();
+        await page.evaluate(() => Promise.all(window.pageContexts.map((c) => c.suspend())));
+        await waitFor('the play button to come back', () => page.evaluate(() => !document.getElementById('PlayBtn').disabled), 5000);
+        // Well before the two seconds of the play's own timer.
+        assert.ok(Date.now() - suspendedAt < 1000, `the button came back ${Date.now() - suspendedAt} ms after the suspend`);
+        // The next play resumes the context from its click.
+        await page.click('#PlayBtn');
+        await waitFor('the next play to run', () => page.evaluate(() =>
+            document.getElementById('PlayBtn').disabled && window.pageContexts.some((c) => c.state === 'running')), 5000);
+    });
+}
