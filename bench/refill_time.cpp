@@ -28,9 +28,11 @@ int main() {
         }
         std::sort(ms.begin(), ms.end());
         const double median = ms[ms.size() / 2];
-        std::printf("refill at %5d Hz: median %.2f ms, min %.2f ms, max %.2f ms over %d; %.2f %% of the %.5f s a buffer plays\n",
-                    frequency, median, ms.front(), ms.back(), kRounds, 100.0 * median / (1000.0 * kPlaySeconds),
-                    kPlaySeconds);
+        std::printf(
+            "refill at %5d Hz: median %.2f ms, min %.2f ms, max %.2f ms over %d; %.2f %% of the %.5f s a "
+            "buffer plays\n",
+            frequency, median, ms.front(), ms.back(), kRounds, 100.0 * median / (1000.0 * kPlaySeconds),
+            kPlaySeconds);
     }
     return 0;
 }

@@ -123,10 +123,14 @@ export class WebAudioOutput {
         source.buffer = buffer;
         source.connect(context.destination);
         const rate = context.sampleRate;
-        // Past the planned frame (nothing queued, or the page was too late): start anew ahead of
-        // the clock rather than in the past, which would cut nothing but start out of step.
-        const earliest = Math.ceil(Math.max(context.currentTime + LEAD_SECONDS, this.runningSince + START_LEAD_SECONDS) * rate);
-        if (this.queued.length === 0 || this.nextFrame < earliest) this.nextFrame = Math.max(this.nextFrame, earliest);
+        // Behind the buffer that plays, on the frame where it ends. With nothing playing, or when
+        // that frame has passed already (the page was held up), a little ahead of the clock:
+        // a start in the past would play at once, out of step with the frames planned.
+        const now = context.currentTime * rate;
+        if (this.queued.length === 0 || this.nextFrame <= now) {
+            const lead = Math.max(context.currentTime + LEAD_SECONDS, this.runningSince + START_LEAD_SECONDS);
+            this.nextFrame = Math.max(this.nextFrame, Math.ceil(lead * rate));
+        }
         const entry = {id, source};
         source.onended = () => this.ended(handle, entry);
         source.start(frameTime(this.nextFrame, rate));

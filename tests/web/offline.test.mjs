@@ -42,7 +42,7 @@ for (const engine of ENGINES) {
         const newName = `${oldName}-next`;
         fs.writeFileSync(path.join(next, 'sw.js'), sw.replace(oldName, newName));
         const index = fs.readFileSync(path.join(next, 'index.html'), 'utf8');
-        fs.writeFileSync(path.join(next, 'index.html'), index.replace('<title>', '<title>next '));
+        fs.writeFileSync(path.join(next, 'index.html'), index.replace('<html lang="ja">', '<html lang="ja" data-build="next">'));
 
         let site = await session.serve();
         const {page} = await openBrowser(engine, session);
@@ -54,11 +54,11 @@ for (const engine of ENGINES) {
         await site.stop();
         await page.goto(site.url);
         await ready(page);
-        assert.equal(await page.evaluate(() => document.title), '正弦波発信器　Quarnel');
+        assert.equal(await page.evaluate(() => document.documentElement.dataset.build || 'first'), 'first');
 
         site = await session.serve(next, site.port);
         await page.goto(site.url);
-        await waitFor('the new version to take over', probe(page, () => document.title.startsWith('next ')), 20000);
+        await waitFor('the new version to take over', probe(page, () => document.documentElement.dataset.build === 'next'), 20000);
         await ready(page);
         await waitFor('the old cache to go', async () => Object.keys(await cached(page)).length === 1, 10000);
         assert.deepEqual(await cached(page), {[newName]: siteFiles()});
@@ -66,6 +66,6 @@ for (const engine of ENGINES) {
         await site.stop();
         await page.goto(site.url);
         await ready(page);
-        assert.equal(await page.evaluate(() => document.title), 'next 正弦波発信器　Quarnel');
+        assert.equal(await page.evaluate(() => document.documentElement.dataset.build), 'next');
     });
 }

@@ -69,7 +69,7 @@ for (const engine of ENGINES) {
 
         // 1000 Hz is no whole number of table steps per buffer, so each buffer differs from the
         // last and a join out of step by one frame would show. Full scale reaches both ends of
-        // the conversion.
+        // the conversion. The third buffer is queued when the first comes back, as a play does.
         test('three buffers of 1000 Hz at full scale are heard bit for bit', async (t) => {
             const {events, recording, played} = await playStream(t, page, pulse, site.url, 'frequency=1000&amplitude=1&buffers=3');
             assert.deepEqual(names(events), ['open', 'done 1', 'done 2', 'done 3', 'close']);

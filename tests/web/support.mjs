@@ -382,7 +382,6 @@ async function openFirefox(session, env, downloads) {
             'browser.download.useDownloadDir': true,
             'browser.download.always_ask_before_handling_new_types': false,
             'browser.download.start_downloads_in_tmp_dir': false,
-            'media.autoplay.default': 0,
         },
     });
     session.onClose(() => browser.close());

@@ -7,11 +7,14 @@ namespace quarnel {
 WebAudioOutput::WebAudioOutput(emscripten::val output, NotificationPoster post)
     : output_(std::move(output)), post_(std::move(post)) {}
 
-WebAudioOutput::~WebAudioOutput() { output_.call<void>("shutdown"); }
+WebAudioOutput::~WebAudioOutput() {
+    output_.call<void>("shutdown");
+}
 
 OutputResult WebAudioOutput::Open(const PcmFormat& format, DeviceHandle* handle) {
     // The page plays 16-bit stereo at 44100 Hz and nothing else.
-    if (format.formatTag != 1 || format.channels != 2 || format.samplesPerSec != 44100 || format.bitsPerSample != 16) {
+    if (format.formatTag != 1 || format.channels != 2 || format.samplesPerSec != 44100 ||
+        format.bitsPerSample != 16) {
         return kOutputFormatRefused;
     }
     const auto opened = output_.call<uint32_t>("open");
@@ -20,9 +23,13 @@ OutputResult WebAudioOutput::Open(const PcmFormat& format, DeviceHandle* handle)
     return kOutputOk;
 }
 
-void WebAudioOutput::Prepare(DeviceHandle, BufferHeader* header) { header->flags |= kHeaderPrepared; }
+void WebAudioOutput::Prepare(DeviceHandle, BufferHeader* header) {
+    header->flags |= kHeaderPrepared;
+}
 
-void WebAudioOutput::Unprepare(DeviceHandle, BufferHeader* header) { header->flags &= ~kHeaderPrepared; }
+void WebAudioOutput::Unprepare(DeviceHandle, BufferHeader* header) {
+    header->flags &= ~kHeaderPrepared;
+}
 
 void WebAudioOutput::Write(DeviceHandle handle, BufferHeader* header) {
     // The page copies the samples before this returns, so the view over wasm memory is not kept.
@@ -31,18 +38,27 @@ void WebAudioOutput::Write(DeviceHandle handle, BufferHeader* header) {
                        emscripten::val(emscripten::typed_memory_view(samples, header->data)));
 }
 
-void WebAudioOutput::Reset(DeviceHandle handle) { output_.call<void>("reset", handle); }
+void WebAudioOutput::Reset(DeviceHandle handle) {
+    output_.call<void>("reset", handle);
+}
 
-void WebAudioOutput::Close(DeviceHandle handle) { output_.call<void>("close", handle); }
+void WebAudioOutput::Close(DeviceHandle handle) {
+    output_.call<void>("close", handle);
+}
 
 void WebAudioOutput::Deliver(std::string_view event, DeviceHandle handle, uint32_t id) {
     DeviceNotification n;
     n.handle = handle;
-    if (event == "open") n.event = DeviceEvent::Open;
-    else if (event == "done") n.event = DeviceEvent::Done;
-    else if (event == "close") n.event = DeviceEvent::Close;
-    else if (event == "lost") n.event = DeviceEvent::Lost;
-    else return;
+    if (event == "open")
+        n.event = DeviceEvent::Open;
+    else if (event == "done")
+        n.event = DeviceEvent::Done;
+    else if (event == "close")
+        n.event = DeviceEvent::Close;
+    else if (event == "lost")
+        n.event = DeviceEvent::Lost;
+    else
+        return;
     if (n.event == DeviceEvent::Done) n.header = reinterpret_cast<BufferHeader*>(static_cast<uintptr_t>(id));
     post_(n);
 }

@@ -1,5 +1,6 @@
 // Plays buffers of the engine back to back through the site's sound output, from the click on
-// #play, and keeps what happened for the test in window.stream. With ?stop=reset the page
+// #play, two queued at a time as a play does, and keeps what happened for the test in
+// window.stream. With ?stop=reset the page
 // resets the output after ?after ms, as a stopped play does, and closes it on the last done;
 // with ?stop=suspend something else suspends the context then, as a lock screen does.
 import {WebAudioOutput} from '/audio-output.js';
@@ -25,10 +26,12 @@ let finish;
 stream.finished = new Promise((resolve) => { finish = resolve; });
 
 let done = 0;
+const write = (handle, b) => output.write(handle, b, samples.subarray((b - 1) * BUFFER_SAMPLES, b * BUFFER_SAMPLES));
 const output = new WebAudioOutput((event, handle, id, reason) => {
     stream.events.push({event, id, reason, ms: Math.round(performance.now() - stream.clickedAt)});
     if (event === 'open') {
-        for (let b = 0; b < count; ++b) output.write(handle, b + 1, samples.subarray(b * BUFFER_SAMPLES, (b + 1) * BUFFER_SAMPLES));
+        // Two up front, then one at each done, as a play keeps two buffers queued.
+        for (let b = 1; b <= Math.min(2, count); ++b) write(handle, b);
         if (stop) {
             setTimeout(() => {
                 stream.stoppedAt = Math.round(performance.now() - stream.clickedAt);
@@ -38,6 +41,8 @@ const output = new WebAudioOutput((event, handle, id, reason) => {
         }
     } else if (event === 'done' && ++done === count) {
         output.close(handle);
+    } else if (event === 'done' && !stop && done + 2 <= count) {
+        write(handle, done + 2);
     } else if (event === 'lost') {
         // As the playback answers a lost device.
         output.reset(handle);

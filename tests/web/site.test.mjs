@@ -1,0 +1,89 @@
+// The site as a browser sees it: Chromium finds it installable as an app, with the manifest's
+// Japanese name, and the page asks for nothing but the site's own files.
+import assert from 'node:assert/strict';
+import test from 'node:test';
+
+import {Session, openBrowser, waitFor} from './support.mjs';
+
+async function loaded(page) {
+    await waitFor('the page to load its module', () => page.evaluate(() =>
+        document.documentElement.dataset.ready === 'true'), 20000);
+}
+
+test('chromium: the page is installable as an app under its Japanese name', async (t) => {
+    const session = new Session();
+    t.after(() => session.close());
+    const site = await session.serve();
+    const {page} = await openBrowser('chromium', session);
+    await page.goto(site.url);
+    await loaded(page);
+    await waitFor('the service worker to control the page', () => page.evaluate(() =>
+        Boolean(navigator.serviceWorker.controller)), 20000);
+    const cdp = await page.raw.createCDPSession();
+    const {installabilityErrors} = await cdp.send('Page.getInstallabilityErrors');
+    assert.deepEqual(installabilityErrors, []);
+    const {url, errors, data} = await cdp.send('Page.getAppManifest');
+    assert.equal(url, `${site.url}manifest.webmanifest`);
+    assert.deepEqual(errors, []);
+    const manifest = JSON.parse(data);
+    assert.equal(manifest.name, '正弦波発信器');
+    assert.equal(manifest.lang, 'ja');
+    assert.equal(manifest.display, 'standalone');
+});
+
+for (const engine of ['chromium', 'firefox']) {
+    test(`${engine}: the page asks for nothing but the site's own files`, async (t) => {
+        const session = new Session();
+        t.after(() => session.close());
+        const site = await session.serve();
+        const {page} = await openBrowser(engine, session);
+        const asked = [];
+        page.raw.on('request', (request) => asked.push(request.url()));
+        await page.goto(site.url);
+        await loaded(page);
+        // A play as well: nothing of the sound output may come from elsewhere either.
+        await page.click('#PlayBtn');
+        await waitFor('the play to end', () => page.evaluate(() => !document.getElementById('PlayBtn').disabled), 5000);
+        const foreign = asked.filter((u) => !u.startsWith(site.url) && !u.startsWith('data:') && !u.startsWith('blob:'));
+        assert.deepEqual(foreign, []);
+        assert.ok(asked.some((u) => u.endsWith('/quarnel.wasm')), `the module was asked for: ${asked.join(' ')}`);
+    });
+}
+
+// What a lock screen or a device change does to a play: the browser suspends the context. The
+// page's contexts are kept where the test can reach them; nothing else of them changes.
+const keepContexts = () => {
+    const Original = window.AudioContext;
+    window.pageContexts = [];
+    window.AudioContext = class extends Original {
+        constructor(options) {
+            super(options);
+            window.pageContexts.push(this);
+        }
+    };
+};
+
+for (const engine of ['chromium', 'firefox']) {
+    test(`${engine}: a context suspended mid-play ends the play, and the play button comes back`, async (t) => {
+        const session = new Session();
+        t.after(() => session.close());
+        const pulse = await session.pulse();
+        const site = await session.serve();
+        const {page} = await openBrowser(engine, session, {env: pulse.env});
+        await page.raw.evaluateOnNewDocument(keepContexts);
+        await page.goto(site.url);
+        await loaded(page);
+        await page.click('#PlayBtn');
+        await waitFor('the play to start', () => page.evaluate(() =>
+            document.getElementById('PlayBtn').disabled && window.pageContexts.some((c) => c.state === 'running')), 5000);
+        const suspendedAt = Date.now();
+        await page.evaluate(() => Promise.all(window.pageContexts.map((c) => c.suspend())));
+        await waitFor('the play button to come back', () => page.evaluate(() => !document.getElementById('PlayBtn').disabled), 5000);
+        // Well before the two seconds of the play's own timer.
+        assert.ok(Date.now() - suspendedAt < 1000, `the button came back ${Date.now() - suspendedAt} ms after the suspend`);
+        // The next play resumes the context from its click.
+        await page.click('#PlayBtn');
+        await waitFor('the next play to run', () => page.evaluate(() =>
+            document.getElementById('PlayBtn').disabled && window.pageContexts.some((c) => c.state === 'running')), 5000);
+    });
+}
