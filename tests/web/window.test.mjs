@@ -157,6 +157,8 @@ const KEYS = [
     {name: '= from 1/4 x', key: '=', clicks: ['Button12']},
     {name: '0 from 4 x', before: ['Button13'], key: '0', clicks: ['Button12']},
     {name: 'Space with no focus plays', key: ' ', clicks: ['PlayBtn']},
+    {name: 'p plays', key: 'p', clicks: ['PlayBtn']},
+    {name: 'p on a focused button plays', focus: 'Button4', key: 'p', clicks: ['PlayBtn']},
     {name: 'Space on a focused button is that button\'s', focus: 'Button2', key: ' ', clicks: ['Button2']},
     {name: 'Space on a focused slider plays', focus: 'LeftVolBar', key: ' ', clicks: ['PlayBtn']},
     {name: 'Space after a mouse click on a button plays', mouse: 'Button6', key: ' ', clicks: ['Button6', 'PlayBtn']},
