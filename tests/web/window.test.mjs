@@ -213,6 +213,17 @@ describe('keys and clicks', () => {
         t.diagnostic(`${KEYS.length} keys, then: ${script.steps.join(' ')}`);
     });
 
+    // In a tab the window stays, so it must play again afterwards.
+    test('終了 stops a play at once, and in a tab the window stays and plays again', async () => {
+        await fresh();
+        await page.click('#PlayBtn');
+        assert.equal(await page.evaluate(() => globalThis.quarnel.form.playing()), true);
+        await apply(page, ['Exit1']);
+        assert.deepEqual(await page.evaluate(() => [globalThis.quarnel.form.playing(), document.getElementById('PlayBtn').disabled,
+            document.getElementById('ProgressBar1').value]), [false, false, 0], 'stopped, PlayBtn back, no progress');
+        await apply(page, ['PlayBtn']);
+    });
+
     // The digits stop at 9 and 0 and the frequency at 35 and 20000 Hz; what shows follows.
     test('clicks past the ends of the digits and the frequency show the clamped values', async () => {
         await fresh();
