@@ -15,7 +15,7 @@ before(async () => {
     const pulse = await session.pulse();
     // A null sink that nobody records renders far ahead, and a new stream then waits about a
     // second and a half for its first sound while the play's timer runs: buffer A would not
-    // come back before the timer ends the play, as it does on a real device.
+    // come back before the timer ends the play, where on a real device it does.
     await pulse.startRecording();
     site = await session.serve();
     ({page} = await openBrowser('chromium', session, {env: pulse.env}));
