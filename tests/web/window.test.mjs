@@ -167,6 +167,7 @@ const KEYS = [
     // The browser's own zoom, which the page leaves alone.
     ...['+', '=', '-', '0'].map((key) => ({name: `Ctrl+${key} is the browser's`, key, modifiers: ['Control'], clicks: [], browsers: true})),
     {name: 'q with the file menu open does nothing', menu: true, key: 'q', clicks: []},
+    {name: 'q once Escape has closed the menu', key: 'q', clicks: ['Button1'], keepFocus: true},
 ];
 
 describe('keys and clicks', () => {
@@ -185,7 +186,7 @@ describe('keys and clicks', () => {
                 script.add(...c.before);
             }
             if (c.focus) await page.evaluate((n) => document.getElementById(n).focus(), c.focus);
-            else await page.evaluate(() => document.activeElement && document.activeElement.blur());
+            else if (!c.keepFocus) await page.evaluate(() => document.activeElement && document.activeElement.blur());
             const clicks = [...c.clicks];
             if (c.mouse) {
                 await page.click(`#${c.mouse}`);
