@@ -311,8 +311,12 @@ function buildMenu(items) {
         open = null;
     };
     const show = (m, focusFirst) => {
+        // Opened by its access key, the menu gives the focus back where it found it, so that
+        // the window's keys work again once it is closed; opened from its title, to the title.
+        const before = open ? open.returnFocus : document.activeElement;
         close();
         open = m;
+        m.returnFocus = focusFirst ? before : m.title;
         m.list.hidden = false;
         m.title.setAttribute('aria-expanded', 'true');
         if (focusFirst) m.list.querySelector('[role=menuitem]:not([hidden])')?.focus();
@@ -383,9 +387,10 @@ function buildMenu(items) {
         const entries = [...open.list.querySelectorAll('[role=menuitem]:not([hidden])')];
         const at = entries.indexOf(document.activeElement);
         if (e.key === 'Escape') {
-            const title = open.title;
+            const back = open.returnFocus;
             close();
-            title.focus();
+            if (back && back !== document.body && back.isConnected) back.focus();
+            else document.activeElement?.blur();
         } else if (e.key === 'ArrowDown' || e.key === 'ArrowUp') {
             const step = e.key === 'ArrowDown' ? 1 : -1;
             entries[(at + step + entries.length) % entries.length]?.focus();

@@ -5,7 +5,9 @@
 //     Name     a click on the control or menu item of that designer name
 //     Name=N   the slider moved to N
 //   PlayBtn is the whole two-second play: buffers A and B queued, A returned and refilled once,
-//   then the timer ends it. WaveS1 saves under the proposed name.
+//   then the timer ends it. PlayBtn:2 is the same play whose timer came only after B, too, had
+//   come back and been refilled, as a late timer on a busy machine has it. WaveS1 saves under
+//   the proposed name.
 //
 // Prints the form's state as one JSON object. With --out, DIR gets view.rgba (the view's image
 // after the script), play.s16 (buffers A, B and the refilled A of the last play, interleaved
@@ -35,7 +37,8 @@ struct Replay {
         out.insert(out.end(), h->data, h->data + h->bufferLength / sizeof(int16_t));
     }
 
-    void Play() {
+    // `returned`: the buffers that come back, and are refilled, before the timer ends the play.
+    void Play(int returned) {
         played.clear();
         f.Play();
         auto queue = f.fake->Queue();
@@ -49,6 +52,10 @@ struct Replay {
         queue = f.fake->Queue();
         if (queue.size() != 2) throw std::runtime_error("buffer A was not queued again");
         Append(played, queue[1]);
+        for (int i = 1; i < returned; ++i) {
+            if (!f.fake->ReturnNext()) throw std::runtime_error("nothing to return");
+            f.Pump();
+        }
         f.EndPlay();
         if (f.State().playing) throw std::runtime_error("the timer did not end the play");
     }
@@ -58,11 +65,14 @@ struct Replay {
             f.form->SliderMoved(step.substr(0, eq), std::stoi(step.substr(eq + 1)));
             return;
         }
+        if (step == "PlayBtn" || step == "PlayBtn:2") {
+            if (!f.form->Enabled("PlayBtn")) throw std::runtime_error("PlayBtn is greyed");
+            return Play(step == "PlayBtn" ? 1 : 2);
+        }
         if (!FindControl(step) && step != "WaveS1" && step != "Exit1")
             throw std::runtime_error("no control " + step);
         if (!f.form->Enabled(step))
             throw std::runtime_error(step + " is greyed: the page delivers no click from it");
-        if (step == "PlayBtn") return Play();
         if (step != "WaveS1") {
             f.form->Click(step);
             f.Pump();
@@ -118,7 +128,8 @@ int main(int argc, char** argv) {
         for (int32_t d : s.digitValues) digits += std::to_string(d);
         std::string json = "{\"frequency\":" + std::to_string(s.left.frequency) +
                            ",\"amplitude\":" + std::to_string(s.left.amplitude) +
-                           ",\"zoom\":" + std::to_string(static_cast<int>(s.zoomMode)) +
+                           ",\"zoom\":" + std::to_string(static_cast<int>(s.zoomMode)) + ",\"phase\":[" +
+                           std::to_string(s.left.phase) + "," + std::to_string(s.right.phase) + "]" +
                            ",\"digits\":" + Quoted(digits);
         // What each display shows, as a screen reader reads it.
         json += ",\"shown\":{";

@@ -1,8 +1,10 @@
 // What the page's browser tests share: the native form's replay of a script, the same script
 // applied to the page by real clicks and input events, and what the page shows, compared.
+import assert from 'node:assert/strict';
 import {spawnSync} from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
+import {isDeepStrictEqual} from 'node:util';
 import zlib from 'node:zlib';
 
 import {ROOT, probe, waitFor} from './support.mjs';
@@ -21,6 +23,7 @@ export function replay(session, steps) {
     const s16 = bytes('play.s16');
     return {
         ...JSON.parse(r.stdout),
+        json: r.stdout,
         view: bytes('view.rgba'),
         played: new Int16Array(s16.buffer.slice(s16.byteOffset, s16.byteOffset + s16.length)),
         wave: bytes('wave.wav'),
@@ -34,6 +37,59 @@ export async function waitForPage(page, what = 'the page to build its window') {
 export async function openPage(page, url) {
     await page.goto(url);
     await waitForPage(page);
+}
+
+// The steps applied to the page so far, as the native form would have taken them. A play's timer
+// comes about 55 ms before buffer B is back; on a busy machine it may come after, and B is
+// refilled too. So each play is kept both ways (PlayBtn and PlayBtn:2) until what the page
+// shows tells them apart; ways that leave the form in the same state are kept once.
+export class Script {
+    constructor(session) {
+        this.session = session;
+        this.runs = [[]];
+    }
+
+    add(...steps) {
+        for (const s of steps) this.runs = this.runs.flatMap((r) => s === 'PlayBtn' ? [[...r, s], [...r, 'PlayBtn:2']] : [[...r, s]]);
+    }
+
+    clear() {
+        this.runs = [[]];
+    }
+
+    get steps() {
+        return this.runs[0];
+    }
+
+    // The native form after each way the check accepts (check(native) gives '' or why not); the
+    // others are dropped. Fails with the first way's reason when none is accepted.
+    async expect(check) {
+        const kept = new Map();
+        let reason = '';
+        for (const run of this.runs) {
+            const native = replay(this.session, run);
+            const key = native.json + native.view.toString('base64');
+            if (kept.has(key)) continue;
+            const why = await check(native);
+            if (!why) kept.set(key, {run, native});
+            else reason ||= `${why}\n  after ${run.join(' ')}`;
+        }
+        if (kept.size === 0) throw new assert.AssertionError({message: reason});
+        this.runs = [...kept.values()].map((k) => k.run);
+        return [...kept.values()][0].native;
+    }
+
+    // What the page shows and draws is the native form's.
+    async expectForm(page, what) {
+        const seen = await shown(page);
+        const pixels = await viewPixels(page);
+        return this.expect((native) => {
+            const want = expectedShown(native);
+            if (!isDeepStrictEqual(seen, want)) return `${what}: the page shows ${JSON.stringify(seen)}, the native form ${JSON.stringify(want)}`;
+            const difference = pixelDifference(pixels, native.view);
+            return difference && `${what}: the view's pixels: ${difference}`;
+        });
+    }
 }
 
 // Applies the script as a user would: a click on the control (a menu item through its menu),

@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import {after, before, describe, test} from 'node:test';
 
 import {Session, openBrowser, probe, waitFor} from './support.mjs';
-import {apply, decodePng, expectedShown, openPage, pixelDifference, playEnded, replay, shown, viewPixels} from './window.mjs';
+import {Script, apply, decodePng, openPage, playEnded, replay} from './window.mjs';
 
 let session, site, browser, page;
 
@@ -15,7 +15,7 @@ before(async () => {
     const pulse = await session.pulse();
     // A null sink that nobody records renders far ahead, and a new stream then waits about a
     // second and a half for its first sound while the play's timer runs: buffer A would not
-    // come back before the timer ends the play, as it does on a real device.
+    // come back before the timer ends the play, where on a real device it does.
     await pulse.startRecording();
     site = await session.serve();
     ({page} = await openBrowser('chromium', session, {env: pulse.env}));
@@ -157,6 +157,8 @@ const KEYS = [
     {name: '= from 1/4 x', key: '=', clicks: ['Button12']},
     {name: '0 from 4 x', before: ['Button13'], key: '0', clicks: ['Button12']},
     {name: 'Space with no focus plays', key: ' ', clicks: ['PlayBtn']},
+    {name: 'p plays', key: 'p', clicks: ['PlayBtn']},
+    {name: 'p on a focused button plays', focus: 'Button4', key: 'p', clicks: ['PlayBtn']},
     {name: 'Space on a focused button is that button\'s', focus: 'Button2', key: ' ', clicks: ['Button2']},
     {name: 'Space on a focused slider plays', focus: 'LeftVolBar', key: ' ', clicks: ['PlayBtn']},
     {name: 'Space after a mouse click on a button plays', mouse: 'Button6', key: ' ', clicks: ['Button6', 'PlayBtn']},
@@ -165,13 +167,14 @@ const KEYS = [
     // The browser's own zoom, which the page leaves alone.
     ...['+', '=', '-', '0'].map((key) => ({name: `Ctrl+${key} is the browser's`, key, modifiers: ['Control'], clicks: [], browsers: true})),
     {name: 'q with the file menu open does nothing', menu: true, key: 'q', clicks: []},
+    {name: 'q once Escape has closed the menu', key: 'q', clicks: ['Button1'], keepFocus: true},
 ];
 
 describe('keys and clicks', () => {
     before(() => fresh());
 
     test('each key acts as its clicks do on the desktop', async (t) => {
-        const steps = [];
+        const script = new Script(session);
         await page.evaluate(() => {
             // After the page's own listener: whether it kept the key from the browser.
             addEventListener('keydown', (e) => { globalThis.lastKeyPrevented = e.defaultPrevented; });
@@ -180,10 +183,10 @@ describe('keys and clicks', () => {
             const name = c.name || `${c.key} acts as ${c.clicks.join(' ')}`;
             if (c.before) {
                 await apply(page, c.before);
-                steps.push(...c.before);
+                script.add(...c.before);
             }
             if (c.focus) await page.evaluate((n) => document.getElementById(n).focus(), c.focus);
-            else await page.evaluate(() => document.activeElement && document.activeElement.blur());
+            else if (!c.keepFocus) await page.evaluate(() => document.activeElement && document.activeElement.blur());
             const clicks = [...c.clicks];
             if (c.mouse) {
                 await page.click(`#${c.mouse}`);
@@ -203,27 +206,36 @@ describe('keys and clicks', () => {
             for (const m of c.modifiers || []) await page.raw.keyboard.up(m);
             if (c.menu) await page.raw.keyboard.press('Escape');
             if (clicks.includes('PlayBtn')) await playEnded(page);
-            steps.push(...clicks);
+            script.add(...clicks);
             const prevented = await page.evaluate(() => globalThis.lastKeyPrevented);
             if (c.browsers) assert.equal(prevented, false, `${name}: the page must not prevent it`);
-            const native = replay(session, steps);
-            assert.deepEqual(await shown(page), expectedShown(native), `${name}: what the controls show`);
-            assert.equal(pixelDifference(await viewPixels(page), native.view), '', `${name}: the view's pixels`);
+            await script.expectForm(page, name);
         }
-        t.diagnostic(`${KEYS.length} keys, then: ${steps.join(' ')}`);
+        t.diagnostic(`${KEYS.length} keys, then: ${script.steps.join(' ')}`);
+    });
+
+    // In a tab the window stays, so it must play again afterwards.
+    test('終了 stops a play at once, and in a tab the window stays and plays again', async () => {
+        await fresh();
+        await page.click('#PlayBtn');
+        assert.equal(await page.evaluate(() => globalThis.quarnel.form.playing()), true);
+        await apply(page, ['Exit1']);
+        assert.deepEqual(await page.evaluate(() => [globalThis.quarnel.form.playing(), document.getElementById('PlayBtn').disabled,
+            document.getElementById('ProgressBar1').value]), [false, false, 0], 'stopped, PlayBtn back, no progress');
+        await apply(page, ['PlayBtn']);
     });
 
     // The digits stop at 9 and 0 and the frequency at 35 and 20000 Hz; what shows follows.
     test('clicks past the ends of the digits and the frequency show the clamped values', async () => {
         await fresh();
-        const steps = [];
+        const script = new Script(session);
+        let native;
         for (const clicks of [['Button7', 'Button7', 'Button7', 'Button7'], ['Button1', 'Button1', 'Button1'], ['Button2'], ['Button9']]) {
             await apply(page, clicks);
-            steps.push(...clicks);
-            const native = replay(session, steps);
-            assert.deepEqual(await shown(page), expectedShown(native), `after ${steps.join(' ')}`);
+            script.add(...clicks);
+            native = await script.expectForm(page, `after ${clicks.join(' ')}`);
         }
-        assert.equal(replay(session, steps).frequency, 20000);
+        assert.equal(native.frequency, 20000);
     });
 });
 
@@ -371,8 +383,7 @@ function standInPicker() {
 const TO_1000_HZ = ['Button2', 'Button7', 'Button7', 'Button7', 'Button7', 'Button8', 'Button8', 'Button8', 'Button8'];
 
 describe('save through the picker', () => {
-    let tab;
-    const steps = [...TO_1000_HZ, 'PlayBtn'];
+    let tab, script;
     before(async () => {
         const raw = await browser.newPage();
         await raw.setViewport({width: 800, height: 700});
@@ -384,7 +395,9 @@ describe('save through the picker', () => {
             for await (const name of folder.keys()) await folder.removeEntry(name);
         });
         // Wave 保存 is greyed until the first play.
-        await apply(tab, steps);
+        script = new Script(session);
+        script.add(...TO_1000_HZ, 'PlayBtn');
+        await apply(tab, script.steps);
     });
     after(() => tab && tab.raw.close());
 
@@ -416,25 +429,25 @@ describe('save through the picker', () => {
         assert.deepEqual(call.options, {suggestedName: '1000Hz.wav', types: [{description: 'WAVE（.wav）', accept: {'audio/wav': ['.wav']}}],
             excludeAcceptAllOption: false});
         assert.equal(call.inGesture, true, 'the picker is asked within the click');
-        const native = replay(session, [...steps, 'WaveS1']);
-        assert.ok((await privateFile('1000Hz.wav')).equals(native.wave), 'the saved bytes are the native save\'s');
+        script.add('WaveS1');
+        const first = await privateFile('1000Hz.wav');
+        await script.expect((n) => first.equals(n.wave) ? '' : 'the saved bytes are not the native save\'s');
         assert.equal(await message(), null, 'no message');
 
         await apply(tab, ['LeftVolBar=10']);
-        steps.push('WaveS1', 'LeftVolBar=10');
         await save({name: '1000Hz.wav'});
         assert.equal(await message(), null, 'no overwrite question: the picker asked it');
-        const louder = replay(session, [...steps, 'WaveS1']);
-        assert.ok(!louder.wave.equals(native.wave));
-        assert.ok((await privateFile('1000Hz.wav')).equals(louder.wave), 'the file holds the new bytes');
-        steps.push('WaveS1');
+        script.add('LeftVolBar=10', 'WaveS1');
+        const again = await privateFile('1000Hz.wav');
+        assert.ok(!again.equals(first), 'louder bytes');
+        await script.expect((n) => again.equals(n.wave) ? '' : 'the file does not hold the new native bytes');
     });
 
     test('another extension gets the desktop\'s message and writes nothing; keys wait for it', async () => {
         await save({name: 'tone.txt'});
         assert.deepEqual(await message(), {title: '情報', text: '拡張子を.wavで保存してください！'});
         await tab.raw.keyboard.press('q');
-        assert.deepEqual(await shown(tab), expectedShown(replay(session, steps)), 'q does nothing while the message is open');
+        await script.expectForm(tab, 'q does nothing while the message is open');
         await tab.raw.keyboard.press('Enter');
         await waitFor('the message to close and the form to hear of it', probe(tab, () =>
             !document.querySelector('dialog.message[open]') && !globalThis.quarnel.form.dialogOpen()), 5000);
@@ -446,8 +459,8 @@ describe('save through the picker', () => {
         assert.equal(await message(), null);
         assert.equal(await tab.evaluate(() => globalThis.quarnel.form.dialogOpen()), false);
         await apply(tab, ['Button9']);
-        steps.push('Button9');
-        assert.deepEqual(await shown(tab), expectedShown(replay(session, steps)), 'the window works on');
+        script.add('Button9');
+        await script.expectForm(tab, 'the window works on');
     });
 
     test('a file that cannot be written gets a Japanese warning that says why', async () => {
