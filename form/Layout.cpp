@@ -16,10 +16,10 @@ constexpr const char* kClient = kClientArea;
 // clang-format off
 const ControlSpec kLayout[] = {
     {.name = "GroupBox1", .kind = K::GroupBox, .parent = kClient, .geometry = {8, 8, 209, 137},
-     .caption = "周波数（Hz)", .accessibleName = "周波数", .description = "五けたの数字で周波数（ヘルツ）を決めます", .readsValue = true},
+     .caption = "周波数（Hz)", .minimum = kMinFrequency, .maximum = kMaxFrequency, .accessibleName = "周波数", .description = "五けたの数字で周波数（ヘルツ）を決めます", .readsValue = true},
 
     {.name = "Label1", .kind = K::Label, .parent = "GroupBox1", .geometry = {24, 56, 25, 33}, .caption = "0",
-     .fontPixels = 16, .bold = true, .centred = true, .colours = C::WhiteOnBlack,
+     .fontPixels = 16, .bold = true, .centred = true, .colours = C::WhiteOnBlack, .minimum = 0, .maximum = 9,
      .accessibleName = "万の位", .description = "周波数の万の位の数字", .readsValue = true},
     {.name = "Button1", .kind = K::Button, .parent = "GroupBox1", .geometry = {24, 32, 25, 25}, .caption = "+",
      .fontPixels = 16, .tag = 1, .accessibleName = "万の位を上げる", .description = "周波数の万の位を一つ上げます", .key = "Q"},
@@ -27,7 +27,7 @@ const ControlSpec kLayout[] = {
      .fontPixels = 16, .tag = 1, .accessibleName = "万の位を下げる", .description = "周波数の万の位を一つ下げます", .key = "A"},
 
     {.name = "Label2", .kind = K::Label, .parent = "GroupBox1", .geometry = {56, 56, 25, 33}, .caption = "0",
-     .fontPixels = 16, .bold = true, .centred = true, .colours = C::WhiteOnBlack,
+     .fontPixels = 16, .bold = true, .centred = true, .colours = C::WhiteOnBlack, .minimum = 0, .maximum = 9,
      .accessibleName = "千の位", .description = "周波数の千の位の数字", .readsValue = true},
     {.name = "Button2", .kind = K::Button, .parent = "GroupBox1", .geometry = {56, 32, 25, 25}, .caption = "+",
      .fontPixels = 16, .tag = 2, .accessibleName = "千の位を上げる", .description = "周波数の千の位を一つ上げます", .key = "W"},
@@ -35,7 +35,7 @@ const ControlSpec kLayout[] = {
      .fontPixels = 16, .tag = 2, .accessibleName = "千の位を下げる", .description = "周波数の千の位を一つ下げます", .key = "S"},
 
     {.name = "Label3", .kind = K::Label, .parent = "GroupBox1", .geometry = {88, 56, 25, 33}, .caption = "4",
-     .fontPixels = 16, .bold = true, .centred = true, .colours = C::WhiteOnBlack,
+     .fontPixels = 16, .bold = true, .centred = true, .colours = C::WhiteOnBlack, .minimum = 0, .maximum = 9,
      .accessibleName = "百の位", .description = "周波数の百の位の数字", .readsValue = true},
     {.name = "Button3", .kind = K::Button, .parent = "GroupBox1", .geometry = {88, 32, 25, 25}, .caption = "+",
      .fontPixels = 16, .tag = 3, .accessibleName = "百の位を上げる", .description = "周波数の百の位を一つ上げます", .key = "E"},
@@ -43,7 +43,7 @@ const ControlSpec kLayout[] = {
      .fontPixels = 16, .tag = 3, .accessibleName = "百の位を下げる", .description = "周波数の百の位を一つ下げます", .key = "D"},
 
     {.name = "Label4", .kind = K::Label, .parent = "GroupBox1", .geometry = {120, 56, 25, 33}, .caption = "4",
-     .fontPixels = 16, .bold = true, .centred = true, .colours = C::WhiteOnBlack,
+     .fontPixels = 16, .bold = true, .centred = true, .colours = C::WhiteOnBlack, .minimum = 0, .maximum = 9,
      .accessibleName = "十の位", .description = "周波数の十の位の数字", .readsValue = true},
     {.name = "Button4", .kind = K::Button, .parent = "GroupBox1", .geometry = {120, 32, 25, 25}, .caption = "+",
      .fontPixels = 16, .tag = 4, .accessibleName = "十の位を上げる", .description = "周波数の十の位を一つ上げます", .key = "R"},
@@ -51,7 +51,7 @@ const ControlSpec kLayout[] = {
      .fontPixels = 16, .tag = 4, .accessibleName = "十の位を下げる", .description = "周波数の十の位を一つ下げます", .key = "F"},
 
     {.name = "Label6", .kind = K::Label, .parent = "GroupBox1", .geometry = {152, 56, 25, 33}, .caption = "0",
-     .fontPixels = 16, .bold = true, .centred = true, .colours = C::WhiteOnBlack,
+     .fontPixels = 16, .bold = true, .centred = true, .colours = C::WhiteOnBlack, .minimum = 0, .maximum = 9,
      .accessibleName = "一の位", .description = "周波数の一の位の数字", .readsValue = true},
     {.name = "Button9", .kind = K::Button, .parent = "GroupBox1", .geometry = {152, 32, 25, 25}, .caption = "+",
      .fontPixels = 16, .tag = 5, .accessibleName = "一の位を上げる", .description = "周波数の一の位を一つ上げます", .key = "T"},

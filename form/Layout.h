@@ -62,6 +62,8 @@ struct ControlSpec {
     bool centred = false;
     Colours colours = Colours::Inherited;
     int tag = 0;  // the digit a "+" or "-" changes
+    // A slider's or the progress bar's range and start; for a display that reads a value (a digit,
+    // the frequency), the range a screen reader is told.
     int minimum = 0, maximum = 0, value = 0;
     bool hidden = false;
     const char* accessibleName = "";

@@ -46,7 +46,12 @@ QProgressBar* MakeProgressBar(const ControlSpec& c, QWidget* parent) {
 // control gets.
 template <typename W>
 W* Opt(W* w, const ControlSpec& c) {
-    if (c.readsValue) w->setProperty("readsValue", true);
+    if (!c.readsValue) return w;
+    w->setProperty("readsValue", true);
+    if (c.maximum > c.minimum) {
+        w->setProperty("valueMinimum", c.minimum);
+        w->setProperty("valueMaximum", c.maximum);
+    }
     return w;
 }
 

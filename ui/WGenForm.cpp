@@ -111,14 +111,6 @@ void TDualWaveGen::BuildControls() {
     BuildLayout(client, [this](QPainter& p) { PaintBox1Paint(p); });
     for (const ControlSpec& c : WindowLayout()) named_[c.name] = client->findChild<QWidget*>(QLatin1String(c.name));
 
-    QWidget* frequency = Named<QWidget>("GroupBox1");
-    frequency->setProperty("valueMinimum", kMinFrequency);
-    frequency->setProperty("valueMaximum", kMaxFrequency);
-    for (const char* digit : {"Label1", "Label2", "Label3", "Label4", "Label6"}) {
-        Named(digit)->setProperty("valueMinimum", 0);
-        Named(digit)->setProperty("valueMaximum", 9);
-    }
-
     for (const char* name : {"Timer1", "Timer2"}) {
         auto* t = new QTimer(this);
         t->setObjectName(QLatin1String(name));
