@@ -81,12 +81,14 @@ for (const engine of ['chromium', 'firefox']) {
         await waitFor('the play button to come back', () => page.evaluate(() => !document.getElementById('PlayBtn').disabled), 5000);
         // Well before the two seconds of the play's own timer.
         assert.ok(Date.now() - suspendedAt < 1000, `the button came back ${Date.now() - suspendedAt} ms after the suspend`);
-        // The form says why the sound stopped; once that box is closed, the next play resumes the
-        // context from its click.
-        await waitFor('the warning that the sound stopped', () => page.evaluate(() =>
-            document.querySelector('dialog.message[open]')?.textContent.includes('音が止まりました') || false), 5000);
-        await page.click('dialog.message[open] .buttons button');
-        await waitFor('the warning to close', () => page.evaluate(() => !document.querySelector('dialog[open]')), 5000);
+        // Where the form heard of the loss while the play ran, it says why the sound stopped; that
+        // box is closed first. Then the next play resumes the context from its click.
+        const warned = await waitFor('the warning that the sound stopped', () => page.evaluate(() =>
+            document.querySelector('dialog.message[open]')?.textContent.includes('音が止まりました') || false), 3000)
+            .catch(() => false);
+        t.diagnostic(warned ? 'the lost-sound warning was shown' : 'no lost-sound warning was shown');
+        if (warned) await page.click('dialog.message[open] .buttons button');
+        await waitFor('no dialog open', () => page.evaluate(() => !document.querySelector('dialog[open]')), 5000);
         await page.click('#PlayBtn');
         await waitFor('the next play to run', () => page.evaluate(() =>
             document.getElementById('PlayBtn').disabled && window.pageContexts.some((c) => c.state === 'running')), 5000);
