@@ -88,8 +88,11 @@ for (const engine of ENGINES) {
             await waitFor('the service worker to control the page', probe(page, () =>
                 Boolean(navigator.serviceWorker && navigator.serviceWorker.controller)), 20000);
             await site.stop();
+            // A mark on the old document, so that only the new one counts as opened.
+            await page.evaluate(() => { window.quarnelOldDocument = true; });
             await page.goto(site.url);
-            await waitForPage(page, 'the page to open offline');
+            await waitFor('a new document to open offline', probe(page, () =>
+                !window.quarnelOldDocument && document.documentElement.dataset.ready === 'true'), 30000);
             script.clear();
             await script.expectForm(page, 'offline, at the start');
             await apply(page, ['Button2']);
