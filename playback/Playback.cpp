@@ -50,10 +50,13 @@ void MMWomDone(GeneratorState& s, AudioOutput& out, DeviceHandle handle, BufferH
         out.Close(handle);
         return;
     }
+    // A header that is neither of ours has no buffer to refill; queueing it would hand the
+    // device memory it does not own.
+    SampleBuffer* buffer = header == &s.headerA ? &s.bufferA : header == &s.headerB ? &s.bufferB : nullptr;
+    if (!buffer) return;
     // The device has returned this buffer, so it may be refilled now.
-    SampleBuffer& buffer = header == &s.headerB ? s.bufferB : s.bufferA;
-    FillBuf(s, buffer, 0, s.left.phase, s.left.frequency);
-    FillBuf(s, buffer, 1, s.right.phase, s.right.frequency);
+    FillBuf(s, *buffer, 0, s.left.phase, s.left.frequency);
+    FillBuf(s, *buffer, 1, s.right.phase, s.right.frequency);
     out.Write(handle, header);
 }
 

@@ -81,6 +81,18 @@ TEST_F(PlaybackTest, EachReturnedBufferIsRefilledWithTheSettingsOfThatMoment) {
     EXPECT_EQ(out.Queue().back(), &s.headerA);
 }
 
+TEST_F(PlaybackTest, ADoneNoticeForAForeignHeaderIsIgnored) {
+    StartStreaming();
+    const SampleBuffer a = s.bufferA;
+    const int32_t phase = s.left.phase;
+    BufferHeader stray{};
+    Dispatch(s, out, {DeviceEvent::Done, s.deviceHandle, &stray});
+    EXPECT_EQ(out.Writes().size(), 2u);
+    EXPECT_EQ(s.bufferA, a);
+    EXPECT_EQ(s.left.phase, phase);
+    EXPECT_TRUE(s.playing);
+}
+
 TEST_F(PlaybackTest, StopResetsAndTheTwoDoneNoticesCloseTheDeviceOnce) {
     StartStreaming();
     Stop(s, out);
