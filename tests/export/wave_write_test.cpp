@@ -647,6 +647,44 @@ TEST_F(WaveWrite, FolderIsSyncedAfterTheRename) {
     EXPECT_EQ(syncs[1].fileThen, BuildWaveFile(s, kDay));
 }
 
+// Whatever the file's own sync reports decides whether its bytes are on the disk: a failure
+// (a late write error, a quota reached when the blocks are allocated) must keep the old take.
+TEST_F(WaveWrite, FileSyncFailuresKeepTheOldTake) {
+    const struct {
+        const char* what;
+        std::vector<int> errors;  // what the file's fsync reports at each call; 0: syncs
+        WaveWriteStep step;
+        int error;
+    } rows[] = {
+        {"I/O error", {EIO}, WaveWriteStep::Sync, EIO},
+        {"quota", {EDQUOT}, WaveWriteStep::Sync, EDQUOT},
+        {"interrupted, then synced", {EINTR, 0}, WaveWriteStep::None, 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        Put(target);
+        std::size_t calls = 0;
+        options.fsync = [&](int fd) {
+            struct stat st {};
+            EXPECT_EQ(::fstat(fd, &st), 0);
+            if (S_ISDIR(st.st_mode)) return ::fsync(fd);
+            const int error = row.errors[std::min(calls++, row.errors.size() - 1)];
+            if (error == 0) return ::fsync(fd);
+            errno = error;
+            return -1;
+        };
+
+        const WaveWriteResult r = WriteWaveFile(target, s, options);
+
+        EXPECT_EQ(r.step, row.step);
+        EXPECT_EQ(r.error, row.error);
+        const bool saved = row.step == WaveWriteStep::None;
+        EXPECT_EQ(DescribeWaveWriteError(r).empty(), saved);
+        EXPECT_EQ(ReadAll(target), saved ? BuildWaveFile(s, kDay) : std::vector<uint8_t>(kOld.begin(), kOld.end()));
+        EXPECT_EQ(Entries(folder), std::vector<std::string>{"tone.wav"});
+    }
+}
+
 // The folder's sync comes after the rename: the new file is in place, and what the sync reports
 // decides whether the save is called done. A file system that cannot sync folders is no failure.
 TEST_F(WaveWrite, FolderSyncFailuresAreReported) {
