@@ -134,16 +134,20 @@ TEST(FormSave, TheBytesAreBufferAAsItStandsWithTheDate) {
 
 // The dialog opens where the last save went; a cancelled dialog or a refused name does not move it.
 TEST(FormSave, TheDialogReopensInTheLastFolder) {
-    SaveFixture f;
-    f.form->Click("WaveS1");
-    f.face.AnswerSave("/d/my.dir/first.wav");
-    f.face.FinishStore();
-    f.form->Click("WaveS1");
-    EXPECT_EQ(f.face.pending.front().request.proposed, "/d/my.dir/440Hz.wav");
-    f.face.AnswerSave("/elsewhere/x.txt");
-    f.face.Acknowledge("information");
-    f.form->Click("WaveS1");
-    EXPECT_EQ(f.face.pending.front().request.proposed, "/d/my.dir/440Hz.wav");
+    for (const auto& [chosen, next] : {std::pair{"/d/my.dir/first.wav", "/d/my.dir/440Hz.wav"},
+                                       std::pair{"/first.wav", "/440Hz.wav"}}) {
+        SCOPED_TRACE(chosen);
+        SaveFixture f;
+        f.form->Click("WaveS1");
+        f.face.AnswerSave(chosen);
+        f.face.FinishStore();
+        f.form->Click("WaveS1");
+        EXPECT_EQ(f.face.pending.front().request.proposed, next);
+        f.face.AnswerSave("/elsewhere/x.txt");
+        f.face.Acknowledge("information");
+        f.form->Click("WaveS1");
+        EXPECT_EQ(f.face.pending.front().request.proposed, next);
+    }
 }
 
 TEST(FormSave, SavingDuringATimedPlayStopsItAtOnce) {

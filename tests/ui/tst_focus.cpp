@@ -133,6 +133,19 @@ private slots:
         if (focus == QLatin1String("Button13")) QCOMPARE(w()->State().zoomMode, ZoomMode::Fourfold);
     }
 
+    // Enter held down a little long repeats; the button it pressed steps once, as with Space.
+    void aHeldEnterPressesOnce() {
+        TabTo(QStringLiteral("Button3"));
+        QWidget* button = QApplication::focusWidget();
+        for (bool repeat : {false, true, true, true}) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), repeat);
+            QApplication::sendEvent(button, &press);
+        }
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+        QApplication::sendEvent(button, &release);
+        QCOMPARE(w()->State().left.frequency, 540);
+    }
+
     // On a focused slider the arrows move it by one step; elsewhere Up and Down are the volume's,
     // Right and Left the timer's, and the zoom keys are the zoom's.
     void keysOnAFocusedSlider_data() {
