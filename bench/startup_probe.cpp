@@ -66,15 +66,15 @@ int main(int argc, char* argv[]) {
                 cpu0 = CpuSeconds();
                 proc0 = ProcCpuSeconds();
                 wall0 = Now();
-                w.Button14Click();  // the timed play, for the seconds of the track bar
-                if (!w.State().playing) {
+                w.form().Button14Click();  // the timed play, for the seconds of the track bar
+                if (!w.form().State().playing) {
                     std::printf("error no sound device\n");
                     QCoreApplication::exit(1);
                     return;
                 }
                 auto* poll = new QTimer(&w);
                 QObject::connect(poll, &QTimer::timeout, &w, [&w, poll, &cpu0, &proc0, &wall0] {
-                    if (w.State().playing) return;
+                    if (w.form().State().playing) return;
                     poll->stop();
                     const double wall = Now() - wall0, cpu = CpuSeconds() - cpu0;
                     const double proc = ProcCpuSeconds() - proc0;

@@ -14,16 +14,6 @@ struct Rect {
     int height = 0;
 };
 
-struct Rgb {
-    uint8_t r = 0, g = 0, b = 0;
-    friend constexpr bool operator==(const Rgb&, const Rgb&) = default;
-};
-
-inline constexpr Rgb kTeal{0, 128, 128};
-inline constexpr Rgb kYellow{255, 255, 0};
-inline constexpr Rgb kBlack{0, 0, 0};
-inline constexpr Rgb kWhite{255, 255, 255};
-
 // The window's client area, below the menu bar.
 inline constexpr int kClientWidth = 633;
 inline constexpr int kClientHeight = 561;

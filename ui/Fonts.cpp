@@ -6,6 +6,8 @@
 #include <QFontDatabase>
 #include <cstdio>
 
+#include "form/Layout.h"
+
 namespace quarnel {
 
 QStringList JapaneseGothicFamilies() {
@@ -25,7 +27,7 @@ QStringList JapaneseGothicFamilies() {
 }
 
 void InstallFontFallbacks() {
-    QFont::insertSubstitutions(QStringLiteral("ＭＳ Ｐゴシック"), JapaneseGothicFamilies());
+    QFont::insertSubstitutions(QString::fromUtf8(kWindowFont), JapaneseGothicFamilies());
 }
 
 QString MissingJapaneseFontNote(const QStringList& installedFamilies) {

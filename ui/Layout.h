@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "form/Layout.h"
+#include "view/Raster.h"
 
 class QPainter;
 class QWidget;

@@ -6,7 +6,6 @@
 #include <string>
 #include <unordered_map>
 
-#include "engine/GeneratorState.h"
 #include "export/ReplaceFile.h"
 #include "form/Face.h"
 #include "form/Form.h"
@@ -35,19 +34,9 @@ public:
     ~TDualWaveGen() override;
 
     Form& form() { return *form_; }
-    const GeneratorState& State() const { return form_->State(); }
-    AudioOutput& Output() { return form_->Output(); }
+    const Form& form() const { return *form_; }
     // How saves write their files; tests inject failures here.
     void SetWaveWriteOptions(WaveWriteOptions options) { writeOptions_ = std::move(options); }
-
-    // The form's handlers and operations, as tests call them.
-    void PlayBtnClick() { form_->PlayBtnClick(); }
-    void Button14Click() { form_->Button14Click(); }
-    void Timer1Timer() { form_->Timer1Timer(); }
-    void Timer2Timer() { form_->Timer2Timer(); }
-    void ToneChange() { form_->ToneChange(); }
-    void Start() { form_->Start(); }
-    void Stop() { form_->Stop(); }
 
 protected:
     void closeEvent(QCloseEvent* event) override;

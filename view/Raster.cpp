@@ -8,16 +8,7 @@ namespace quarnel {
 
 namespace {
 
-struct Colour {
-    uint8_t r, g, b;
-};
-
-constexpr Colour kTealPen{0, 128, 128};
-constexpr Colour kBlackPen{0, 0, 0};
-constexpr Colour kWhitePen{255, 255, 255};
-constexpr Colour kYellowPen{255, 255, 0};
-
-void Plot(ViewImage& image, int32_t x, int32_t y, Colour c) {
+void Plot(ViewImage& image, int32_t x, int32_t y, Rgb c) {
     if (x < 0 || y < 0 || x >= image.width || y >= image.height) return;
     uint8_t* p = image.rgba.data() + (static_cast<std::size_t>(y) * image.width + x) * 4;
     p[0] = c.r;
@@ -54,7 +45,7 @@ struct Joint {
 
 // One pixel for each step along the longer (major) axis a, from the lower end up to but not including
 // the upper one unless that end is capped; b is the other (minor) axis.
-void Segment(ViewImage& image, TracePoint from, TracePoint to, int caps, Joint& joint, Colour c) {
+void Segment(ViewImage& image, TracePoint from, TracePoint to, int caps, Joint& joint, Rgb c) {
     const bool steep = std::abs(to.x - from.x) < std::abs(to.y - from.y);
     int64_t a1 = int64_t{steep ? from.y : from.x} * 64, b1 = int64_t{steep ? from.x : from.y} * 64;
     int64_t a2 = int64_t{steep ? to.y : to.x} * 64, b2 = int64_t{steep ? to.x : to.y} * 64;
@@ -128,7 +119,7 @@ void Segment(ViewImage& image, TracePoint from, TracePoint to, int caps, Joint& 
 }
 
 // QPainter::drawLine: both ends capped; a line of no length is a point.
-void Line(ViewImage& image, TracePoint from, TracePoint to, Colour c) {
+void Line(ViewImage& image, TracePoint from, TracePoint to, Rgb c) {
     if (from == to) {
         Plot(image, from.x, from.y, c);
         return;
@@ -139,7 +130,7 @@ void Line(ViewImage& image, TracePoint from, TracePoint to, Colour c) {
 
 // QPainter::drawPolyline for an open path: caps at its two ends only. The traces never close
 // (their x runs on), so Qt's handling of a path ending where it began is not needed.
-void Polyline(ViewImage& image, const TracePoints& points, Colour c) {
+void Polyline(ViewImage& image, const TracePoints& points, Rgb c) {
     Joint joint;
     for (std::size_t i = 1; i < points.size(); ++i) {
         const int caps = (i == 1 ? kCapBegin : 0) | (i + 1 == points.size() ? kCapEnd : 0);
@@ -147,7 +138,7 @@ void Polyline(ViewImage& image, const TracePoints& points, Colour c) {
     }
 }
 
-void Points(ViewImage& image, const TracePoints& points, Colour c) {
+void Points(ViewImage& image, const TracePoints& points, Rgb c) {
     for (const TracePoint& p : points) Plot(image, p.x, p.y, c);
 }
 
@@ -162,21 +153,21 @@ void DrawView(const TracePoints& mainTrace, const TracePoints& shadowTrace, int3
     if (image.rgba.empty()) return;
     // One teal row, then copies of it: the background costs little more than the memory it fills.
     for (std::size_t i = 0; i < row; i += 4) {
-        image.rgba[i] = kTealPen.r;
-        image.rgba[i + 1] = kTealPen.g;
-        image.rgba[i + 2] = kTealPen.b;
+        image.rgba[i] = kTeal.r;
+        image.rgba[i + 1] = kTeal.g;
+        image.rgba[i + 2] = kTeal.b;
         image.rgba[i + 3] = 255;
     }
     for (std::size_t at = row; at < image.rgba.size(); at += row)
         std::memcpy(image.rgba.data() + at, image.rgba.data(), row);
     const int32_t half = height / 2;
-    Line(image, {1, half + 1}, {width, half + 1}, kBlackPen);
-    Line(image, {0, half}, {width - 1, half}, kWhitePen);
+    Line(image, {1, half + 1}, {width, half + 1}, kBlack);
+    Line(image, {0, half}, {width - 1, half}, kWhite);
     // The vertices again after each polyline, as the old painting did: the joints always show.
-    Polyline(image, shadowTrace, kBlackPen);
-    Points(image, shadowTrace, kBlackPen);
-    Polyline(image, mainTrace, kYellowPen);
-    Points(image, mainTrace, kYellowPen);
+    Polyline(image, shadowTrace, kBlack);
+    Points(image, shadowTrace, kBlack);
+    Polyline(image, mainTrace, kYellow);
+    Points(image, mainTrace, kYellow);
 }
 
 }  // namespace quarnel

@@ -49,7 +49,7 @@ inline QWidget* Widget(const QObject& w, const char* name) {
 // Whatever ended a play (the timer, a save, a failed open, a lost device), nothing plays and
 // nothing is left armed or greyed. Empty when that holds, else what is wrong.
 inline QString NotIdle(const TDualWaveGen& w) {
-    if (w.State().playing) return QStringLiteral("still playing");
+    if (w.form().State().playing) return QStringLiteral("still playing");
     if (Progress(w, "ProgressBar1")->value() != 0) return QStringLiteral("progress bar not cleared");
     if (!Button(w, "PlayBtn")->isEnabled() || !Button(w, "Button14")->isEnabled())
         return QStringLiteral("a play button stays disabled");

@@ -52,7 +52,7 @@ inline void SetThousandHertz(TDualWaveGen& w) {
     QTest::mouseClick(Button(w, "Button2"), Qt::LeftButton);                              // 1440
     for (int i = 0; i < 4; ++i) QTest::mouseClick(Button(w, "Button7"), Qt::LeftButton);  // 1040
     for (int i = 0; i < 4; ++i) QTest::mouseClick(Button(w, "Button8"), Qt::LeftButton);  // 1000
-    QCOMPARE(w.State().left.frequency, 1000);
+    QCOMPARE(w.form().State().left.frequency, 1000);
 }
 
 }  // namespace quarnel::testing

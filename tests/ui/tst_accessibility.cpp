@@ -129,7 +129,7 @@ private slots:
         Slider(*f->w, "TrackBar1")->setValue(3);
         QTest::mouseClick(Button(*f->w, "PlayBtn"), Qt::LeftButton);
         f->Pump();
-        f->w->Timer2Timer();
+        f->w->form().Timer2Timer();
         QAccessible::installUpdateHandler(nullptr);
 
         QCOMPARE(text(thousands), QStringLiteral("1"));
@@ -179,7 +179,7 @@ private slots:
         QAccessibleInterface* up = QAccessible::queryAccessibleInterface(Button(*f->w, "Button3"));
         QVERIFY(up->actionInterface());
         up->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-        QTRY_COMPARE(f->w->State().left.frequency, 540);  // a press animates the click
+        QTRY_COMPARE(f->w->form().State().left.frequency, 540);  // a press animates the click
         QCOMPARE(QAccessible::queryAccessibleInterface(Label(*f->w, "Label3"))->text(QAccessible::Name),
                  QStringLiteral("百の位"));
         QCOMPARE(Label(*f->w, "Label3")->text(), QStringLiteral("5"));
@@ -187,7 +187,7 @@ private slots:
         QAccessibleInterface* volume = QAccessible::queryAccessibleInterface(Slider(*f->w, "LeftVolBar"));
         QVERIFY(volume->valueInterface());
         volume->valueInterface()->setCurrentValue(7);
-        QCOMPARE(f->w->State().left.amplitude, 0.7);
+        QCOMPARE(f->w->form().State().left.amplitude, 0.7);
     }
 };
 

@@ -57,7 +57,7 @@ private slots:
         for (const QString& name : kTabOrder) QVERIFY2(!Widget(*w(), qPrintable(name))->hasFocus(), qPrintable(name));
         Key(Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
         f->Pump();
-        QVERIFY(w()->State().playing);
+        QVERIFY(w()->form().State().playing);
     }
 
     void tabAndShiftTabFollowTheLayout() {
@@ -82,7 +82,7 @@ private slots:
         QVERIFY(!Slider(*w(), "TrackBar1")->hasFocus());
         Key(Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
         f->Pump();
-        QVERIFY(w()->State().playing);
+        QVERIFY(w()->form().State().playing);
     }
 
     // The style's focus frame shows where Tab has gone.
@@ -127,10 +127,10 @@ private slots:
         TabTo(focus);
         Key(key, Qt::NoModifier, text);
         f->Pump();
-        QCOMPARE(w()->State().left.frequency, frequency);
-        QCOMPARE(w()->State().playing, plays);
+        QCOMPARE(w()->form().State().left.frequency, frequency);
+        QCOMPARE(w()->form().State().playing, plays);
         QCOMPARE(f->fake->OpenCalls(), plays ? 1 : 0);
-        if (focus == QLatin1String("Button13")) QCOMPARE(w()->State().zoomMode, ZoomMode::Fourfold);
+        if (focus == QLatin1String("Button13")) QCOMPARE(w()->form().State().zoomMode, ZoomMode::Fourfold);
     }
 
     // Enter held down a little long repeats; the button it pressed steps once, as with Space.
@@ -143,7 +143,7 @@ private slots:
         }
         QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
         QApplication::sendEvent(button, &release);
-        QCOMPARE(w()->State().left.frequency, 540);
+        QCOMPARE(w()->form().State().left.frequency, 540);
     }
 
     // On a focused slider the arrows move it by one step; elsewhere Up and Down are the volume's,
@@ -179,10 +179,10 @@ private slots:
         TabTo(focus);
         Key(key, Qt::KeyboardModifiers(modifiers));
         QCOMPARE(Slider(*w(), "LeftVolBar")->value(), volume);
-        QCOMPARE(w()->State().left.amplitude, volume / 10.0);
+        QCOMPARE(w()->form().State().left.amplitude, volume / 10.0);
         QCOMPARE(Slider(*w(), "TrackBar1")->value(), timer);
         QCOMPARE(w()->form().Value("TrackBar1"), timer);
-        QCOMPARE(int(w()->State().zoomMode), zoom);
+        QCOMPARE(int(w()->form().State().zoomMode), zoom);
         QCOMPARE(FocusName(), focus);  // an arrow moves no focus
     }
 };

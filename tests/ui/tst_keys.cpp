@@ -14,7 +14,7 @@ namespace {
 
 // What a key or a click may change, side by side.
 QStringList Snapshot(TDualWaveGen& w) {
-    const GeneratorState& s = w.State();
+    const GeneratorState& s = w.form().State();
     QStringList d;
     for (int32_t v : s.digitValues) d << QString::number(v);
     return {d.join(QString()),
@@ -143,7 +143,7 @@ private slots:
     void keyOfADisabledButtonDoesNothing() {
         Press(w(), Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
         f->Pump();
-        QVERIFY(w()->State().playing);
+        QVERIFY(w()->form().State().playing);
         QVERIFY(!Button(*w(), "PlayBtn")->isEnabled());
         Press(w(), Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
         f->Pump();

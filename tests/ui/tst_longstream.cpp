@@ -64,18 +64,18 @@ private slots:
     void oneMinuteConstant() {
         MakeWindow(false);
         SetThousandHertz(*w);
-        const int32_t phase0 = w->State().left.phase;
-        w->ToneChange();  // buffer A from phase0
-        const SampleBuffer first = w->State().bufferA;
+        const int32_t phase0 = w->form().State().left.phase;
+        w->form().ToneChange();  // buffer A from phase0
+        const SampleBuffer first = w->form().State().bufferA;
         QVERIFY2(server->StartRecorder(), server->Log().c_str());
 
-        w->Start();
-        QVERIFY(w->State().playing);
+        w->form().Start();
+        QVERIFY(w->form().State().playing);
         QTest::qWait(10000);
         const long rssEarly = RssKiB();
         QTest::qWait(50000);
         const long rssLate = RssKiB();
-        w->Stop();
+        w->form().Stop();
         QTest::qWait(400);
         const std::vector<int16_t> rec = server->StopRecorder();
         qInfo("resident memory %ld KiB after 10 s, %ld KiB after 60 s; %d buffers queued", rssEarly, rssLate,
@@ -87,7 +87,7 @@ private slots:
         const std::size_t end = EndOfSound(rec);
         QVERIFY((end - *start) / 2 > 59 * 44100);
         // The same wave, sample for sample, from the first buffer to the last.
-        const GeneratorState& s = w->State();
+        const GeneratorState& s = w->form().State();
         const int32_t step = ToneStep(s, 1000);
         int32_t phase = phase0;
         for (std::size_t i = *start; i + 1 < end; i += 2) {
@@ -106,7 +106,7 @@ private slots:
         SetThousandHertz(*w);
         int refillsChecked = 0;
         tee->onWrite = [&](const BufferHeader& h) {
-            const GeneratorState& s = w->State();
+            const GeneratorState& s = w->form().State();
             if (h.data == s.bufferA.data() && tee->writes == 0) return;  // buffer A as last filled
             // The phase has just moved on by one buffer at the current settings; step back.
             GeneratorState probe;
@@ -140,11 +140,11 @@ private slots:
                     ->setValue(
                         static_cast<int>(1 + rng() % 10));  // never silent: silence would end the comparison
         });
-        w->Start();
+        w->form().Start();
         changes.start(200);
         QTest::qWait(10000);
         changes.stop();
-        w->Stop();
+        w->form().Stop();
         QTest::qWait(400);
         const std::vector<int16_t> rec = server->StopRecorder();
         QVERIFY(refillsChecked >= 9);

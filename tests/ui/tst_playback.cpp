@@ -18,7 +18,7 @@ class TstPlayback : public QObject {
 
     void VerifyIdleControls() { QUARNEL_VERIFY_IDLE(*w()); }
     void VerifyPlayingControls() {
-        QVERIFY(w()->State().playing);
+        QVERIFY(w()->form().State().playing);
         QVERIFY(!Button(*w(), "PlayBtn")->isEnabled());
         QVERIFY(!Button(*w(), "Button14")->isEnabled());
         QVERIFY(Timer(*w(), "Timer1")->isActive());
@@ -43,8 +43,8 @@ private slots:
         VerifyPlayingControls();  // the widgets show what the form set
         w()->close();
         QCOMPARE(f->fake->ResetCalls(), 1);
-        QVERIFY(!w()->State().playing);
-        QVERIFY(w()->State().stopping);
+        QVERIFY(!w()->form().State().playing);
+        QVERIFY(w()->form().State().stopping);
         VerifyIdleControls();
     }
 };

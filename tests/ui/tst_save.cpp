@@ -51,7 +51,7 @@ class TstSave : public QObject {
     void PlayOnce() {
         QTest::mouseClick(Button(*w(), "PlayBtn"), Qt::LeftButton);
         f->Pump();
-        w()->Timer1Timer();
+        w()->form().Timer1Timer();
         f->Pump();
         QVERIFY(Action(*w(), "WaveS1")->isEnabled());
     }
@@ -110,7 +110,7 @@ private slots:
                  QStringList{QStringLiteral("同じファイルがあります,上書きしてよいですか！")});
         const QByteArray now = ReadAll(In("tone.wav"));
         if (yes)
-            QCOMPARE(now.mid(44, 88400), BufferABytes(w()->State()));
+            QCOMPARE(now.mid(44, 88400), BufferABytes(w()->form().State()));
         else
             QCOMPARE(now, old);
         QCOMPARE(Files(), QStringList{QStringLiteral("tone.wav")});
@@ -133,7 +133,7 @@ private slots:
         QVERIFY(f->dialogs->warnings.isEmpty());
         QCOMPARE(QFileInfo(In("link.wav")).isSymLink(), true);
         QCOMPARE(QFileInfo::exists(In("my.dir/target.wav")), yes);
-        if (yes) QCOMPARE(ReadAll(In("my.dir/target.wav")).mid(44, 88400), BufferABytes(w()->State()));
+        if (yes) QCOMPARE(ReadAll(In("my.dir/target.wav")).mid(44, 88400), BufferABytes(w()->form().State()));
     }
 
     void failuresAreShownAndLoseNothing() {
@@ -185,12 +185,12 @@ private slots:
 
     void savesBufferAAsItStands() {
         QTest::mouseClick(Button(*w(), "Button7"), Qt::LeftButton);  // 340 Hz, refilled while idle
-        const SampleBuffer before = w()->State().bufferA;
-        const int32_t phase = w()->State().left.phase;
+        const SampleBuffer before = w()->form().State().bufferA;
+        const int32_t phase = w()->form().State().left.phase;
         Save(In("now.wav"));
-        QCOMPARE(ReadAll(In("now.wav")).mid(44, 88400), BufferABytes(w()->State()));
-        QCOMPARE(w()->State().bufferA, before);  // nothing refilled for the save
-        QCOMPARE(w()->State().left.phase, phase);
+        QCOMPARE(ReadAll(In("now.wav")).mid(44, 88400), BufferABytes(w()->form().State()));
+        QCOMPARE(w()->form().State().bufferA, before);  // nothing refilled for the save
+        QCOMPARE(w()->form().State().left.phase, phase);
     }
 
     // Alt+F opens the file menu, S chooses "Wave 保存(&S)".
@@ -209,8 +209,8 @@ private slots:
         TDualWaveGen win(
             [](NotificationPoster post) { return std::make_unique<FakeAudioOutput>(std::move(post)); },
             MakeQtDialogs());
-        win.Start();
-        win.Stop();
+        win.form().Start();
+        win.form().Stop();
         f->Pump();
         const QString qtSettings = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
                                    QStringLiteral("/QtProject.conf");

@@ -37,7 +37,7 @@ class TstSoak : public QObject {
 
     // Returns a description of the first broken invariant, or an empty string.
     QString Check() {
-        const GeneratorState& s = w->State();
+        const GeneratorState& s = w->form().State();
         const std::array<QLabel*, 5> labels = {Label(*w, "Label1"), Label(*w, "Label2"), Label(*w, "Label3"),
                                                Label(*w, "Label4"), Label(*w, "Label6")};
         int32_t value = 0;
@@ -120,10 +120,10 @@ private slots:
                 everStarted |= enabled && fake->openResult == kOutputOk;
                 last = QStringLiteral("play");
             } else if (kind < 54) {
-                if (Timer(*w, "Timer1")->isActive()) w->Timer1Timer();
+                if (Timer(*w, "Timer1")->isActive()) w->form().Timer1Timer();
                 last = QStringLiteral("Timer1 tick");
             } else if (kind < 62) {
-                if (Timer(*w, "Timer2")->isActive()) w->Timer2Timer();
+                if (Timer(*w, "Timer2")->isActive()) w->form().Timer2Timer();
                 last = QStringLiteral("Timer2 tick");
             } else if (kind < 64) {
                 static const char* names[] = {"a", "b.wav", "c.WAV", "d.wav.txt", "e.wav"};
@@ -158,7 +158,7 @@ private slots:
 
         // Closing the window stops whatever plays; the device ends before the buffers go.
         w->close();
-        QVERIFY(!w->State().playing);
+        QVERIFY(!w->form().State().playing);
         f.reset();
     }
 };

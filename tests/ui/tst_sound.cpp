@@ -65,12 +65,12 @@ private slots:
         QVERIFY2(server->Start(), server->Log().c_str());
         MakeWindow();
         SetThousandHertz(*w);
-        const SampleBuffer startup = w->State().bufferA;
+        const SampleBuffer startup = w->form().State().bufferA;
         QVERIFY2(server->StartRecorder(), server->Log().c_str());
 
         QTest::mouseClick(Button(*w, "PlayBtn"), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(Progress(*w, "ProgressBar1")->value() >= 10, 2000);
-        QTRY_VERIFY_WITH_TIMEOUT(!w->State().playing, 4000);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->form().State().playing, 4000);
         VerifyIdleControls();
         // The last of it reaches the monitor, then a tenth of a second of silence.
         QVERIFY2(WaitForSoundThenSilence(*server, 44100, 2 * 4410, 3000),
@@ -107,13 +107,13 @@ private slots:
         QVERIFY(dir.isValid());
         QTest::mouseClick(Button(*w, "Button1"), Qt::LeftButton);                              // 10440
         for (int i = 0; i < 3; ++i) QTest::mouseClick(Button(*w, "Button8"), Qt::LeftButton);  // 10410
-        QCOMPARE(w->State().left.frequency, 10410);
+        QCOMPARE(w->form().State().left.frequency, 10410);
 
         QTest::mouseClick(Button(*w, "PlayBtn"), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(Progress(*w, "ProgressBar1")->value() >= 13, 3000);
         QTest::mouseClick(Button(*w, "Button2"), Qt::LeftButton);  // 11410
-        QTRY_VERIFY_WITH_TIMEOUT(!w->State().playing, 3000);
-        QTRY_COMPARE_WITH_TIMEOUT(w->State().deviceHandle, DeviceHandle{0}, 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->form().State().playing, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(w->form().State().deviceHandle, DeviceHandle{0}, 2000);
 
         fileNames->push_back(dir.filePath(QStringLiteral("11410Hz.wav")));
         Action(*w, "WaveS1")->trigger();
@@ -123,13 +123,13 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray data = file.readAll().mid(44, 88400);
 
-        QCOMPARE(ToneStep(w->State(), 11410), 3726);  // 11410.875 Hz
-        const SampleBuffer tone = ControlsTone(w->State());
+        QCOMPARE(ToneStep(w->form().State(), 11410), 3726);  // 11410.875 Hz
+        const SampleBuffer tone = ControlsTone(w->form().State());
         QCOMPARE(data, QByteArray(reinterpret_cast<const char*>(tone.data()), 88400));
-        QVERIFY(w->State().bufferA == tone);
+        QVERIFY(w->form().State().bufferA == tone);
         TracePoints main, shadow;
-        ComputeTrace(tone, kViewWidth, kViewHeight, w->State().zoomMode, main, shadow);
-        QCOMPARE(w->State().mainTrace, main);
+        ComputeTrace(tone, kViewWidth, kViewHeight, w->form().State().zoomMode, main, shadow);
+        QCOMPARE(w->form().State().mainTrace, main);
     }
 
     void noServerWarnsAndTheNextPlaySounds() {
@@ -142,10 +142,10 @@ private slots:
         QVERIFY2(server->Start(), server->Log().c_str());
         QVERIFY2(server->StartRecorder(), server->Log().c_str());
         QTest::mouseClick(Button(*w, "PlayBtn"), Qt::LeftButton);
-        QVERIFY(w->State().playing);
+        QVERIFY(w->form().State().playing);
         QVERIFY2(WaitForSound(*server, 44100 + 1, 5000), "the second play was not heard");
-        w->Timer1Timer();
-        QTRY_COMPARE_WITH_TIMEOUT(w->State().deviceHandle, DeviceHandle{0}, 2000);
+        w->form().Timer1Timer();
+        QTRY_COMPARE_WITH_TIMEOUT(w->form().State().deviceHandle, DeviceHandle{0}, 2000);
         const std::vector<int16_t> rec = server->StopRecorder();
         QVERIFY(std::count_if(rec.begin(), rec.end(), [](int16_t s) { return s != 0; }) > 44100);
         QCOMPARE(dialogs->warnings.size(), 1);
@@ -183,20 +183,20 @@ private slots:
         QTest::mouseClick(Button(*w, "PlayBtn"), Qt::LeftButton);
         // Mid-play: the device has opened and both buffers are queued.
         QTRY_VERIFY_WITH_TIMEOUT(queued.size() >= 2 * kBufferSamples, 3000);
-        QVERIFY(w->State().playing);
+        QVERIFY(w->form().State().playing);
         server->Kill();
-        QTRY_VERIFY_WITH_TIMEOUT(!w->State().playing, 1000);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->form().State().playing, 1000);
         VerifyIdleControls();
-        QTRY_COMPARE_WITH_TIMEOUT(w->State().deviceHandle, DeviceHandle{0}, 1000);
+        QTRY_COMPARE_WITH_TIMEOUT(w->form().State().deviceHandle, DeviceHandle{0}, 1000);
         QCOMPARE(dialogs->warnings, QStringList{kDeviceLost});
 
         QVERIFY2(server->Start(), server->Log().c_str());  // and the next play tries again
         QTest::mouseClick(Button(*w, "PlayBtn"), Qt::LeftButton);
-        QVERIFY(w->State().playing);
+        QVERIFY(w->form().State().playing);
         QTRY_VERIFY_WITH_TIMEOUT(queued.size() >= 4 * kBufferSamples, 3000);
-        w->Timer1Timer();  // a normal end, then the server goes
+        w->form().Timer1Timer();  // a normal end, then the server goes
         server->Kill();
-        QTRY_COMPARE_WITH_TIMEOUT(w->State().deviceHandle, DeviceHandle{0}, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(w->form().State().deviceHandle, DeviceHandle{0}, 2000);
         QTest::qWait(200);  // for any late notice of the dead server
         QCOMPARE(dialogs->warnings, QStringList{kDeviceLost});
         VerifyIdleControls();

@@ -27,7 +27,7 @@ TracePoints ToPoints(const QPolygon& polygon) {
 // The view as QPainter drew it before the view had its own rasteriser: the pixels the desktop keeps.
 QImage PaintWithQt(const QPolygon& main, const QPolygon& shadow) {
     QImage image(kViewWidth, kViewHeight, QImage::Format_RGB32);
-    image.fill(QColor(0, 128, 128));
+    image.fill(QColor(kTeal.r, kTeal.g, kTeal.b));
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing, false);
     const int width = kViewWidth, half = kViewHeight / 2;
@@ -38,7 +38,7 @@ QImage PaintWithQt(const QPolygon& main, const QPolygon& shadow) {
     p.setPen(QPen(Qt::black, 0));
     p.drawPolyline(shadow);
     p.drawPoints(shadow);
-    p.setPen(QPen(QColor(255, 255, 0), 0));
+    p.setPen(QPen(QColor(kYellow.r, kYellow.g, kYellow.b), 0));
     p.drawPolyline(main);
     p.drawPoints(main);
     return image;

@@ -13,7 +13,9 @@
 
 #include "Controls.h"
 #include "tests/support/FakeAudioOutput.h"
+#include "form/Layout.h"
 #include "ui/Fonts.h"
+#include "ui/Layout.h"
 #include "ui/WGenForm.h"
 #include "view/Trace.h"
 
@@ -78,7 +80,7 @@ private slots:
         if (family == QLatin1String("Noto Sans CJK JP") && !QFontDatabase::families().contains(family))
             QSKIP("Noto Sans CJK JP is not installed here");
         QVERIFY2(QFontDatabase::families().contains(family), "scripts/deps installs it");
-        const QString designed = QStringLiteral("ＭＳ Ｐゴシック");
+        const QString designed = QString::fromUtf8(kWindowFont);
         const QStringList before = QFont::substitutes(designed);
         QFont::removeSubstitutions(designed);
         QFont::insertSubstitution(designed, family);
@@ -114,8 +116,8 @@ private slots:
         QVERIFY(!Timer(*w, "Timer1")->isActive());
         QCOMPARE(Timer(*w, "Timer1")->interval(), 3000);
         QCOMPARE(w->windowTitle(), QString::fromUtf8("正弦波発信器\u3000Quarnel"));
-        QCOMPARE(w->State().left.frequency, 440);
-        QCOMPARE(w->State().mainTrace[1], (TracePoint{1, 164}));
+        QCOMPARE(w->form().State().left.frequency, 440);
+        QCOMPARE(w->form().State().mainTrace[1], (TracePoint{1, 164}));
 
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
@@ -196,23 +198,23 @@ private slots:
         Reach({0, 1, 0, 0, 0});  // 1000 Hz: each refill starts elsewhere in the wave
         auto* b = w->findChild<QPushButton*>(button);
         for (int click = 0; click < 2; ++click) {
-            const int32_t phase = w->State().left.phase;
+            const int32_t phase = w->form().State().left.phase;
             QTest::mouseClick(b, Qt::LeftButton);
-            QCOMPARE(static_cast<int>(w->State().zoomMode), zoom);
+            QCOMPARE(static_cast<int>(w->form().State().zoomMode), zoom);
             QCOMPARE(Label(*w, "Label10")->text(), caption);
-            QVERIFY2(w->State().left.phase != phase, "every click refreshes");
+            QVERIFY2(w->form().State().left.phase != phase, "every click refreshes");
         }
         TracePoints main, shadow;
-        ComputeTrace(w->State().bufferA, 616, 337, static_cast<ZoomMode>(zoom), main, shadow);
-        QCOMPARE(w->State().mainTrace, main);
+        ComputeTrace(w->form().State().bufferA, 616, 337, static_cast<ZoomMode>(zoom), main, shadow);
+        QCOMPARE(w->form().State().mainTrace, main);
 
         // The view shows that trace: yellow on every computed point, the shadow beneath it.
         // Painting draws the trace as it stands; it refills nothing.
-        const int32_t phaseBeforePaint = w->State().left.phase;
+        const int32_t phaseBeforePaint = w->form().State().left.phase;
         const QImage img = View();
-        QCOMPARE(w->State().left.phase, phaseBeforePaint);
-        const QRgb yellow = qRgb(255, 255, 0), black = qRgb(0, 0, 0), white = qRgb(255, 255, 255);
-        const QRgb teal = qRgb(0, 128, 128);
+        QCOMPARE(w->form().State().left.phase, phaseBeforePaint);
+        const QRgb yellow = ToQColor(kYellow).rgb(), black = ToQColor(kBlack).rgb(), white = ToQColor(kWhite).rgb();
+        const QRgb teal = ToQColor(kTeal).rgb();
         int shadowSeen = 0;
         for (const TracePoint& p : main) QCOMPARE(img.pixel(p.x, p.y), yellow);
         for (const TracePoint& p : shadow) {
@@ -236,20 +238,21 @@ private slots:
     }
 
     void changeLeavesNoOldTrace() {
+        const QRgb yellow = ToQColor(kYellow).rgb(), black = ToQColor(kBlack).rgb(), white = ToQColor(kWhite).rgb();
         Slider(*w, "LeftVolBar")->setValue(10);
         QImage img = View();
-        QCOMPARE(img.pixel(w->State().mainTrace[50].x, w->State().mainTrace[50].y), qRgb(255, 255, 0));
+        QCOMPARE(img.pixel(w->form().State().mainTrace[50].x, w->form().State().mainTrace[50].y), yellow);
         Slider(*w, "LeftVolBar")->setValue(0);
         img = View();
         for (int y = 0; y < 337; ++y) {
             for (int x = 0; x < 616; ++x) {
                 const QRgb c = img.pixel(x, y);
                 if (y == 168)
-                    QVERIFY(c == qRgb(255, 255, 0) || c == qRgb(255, 255, 255));
+                    QVERIFY(c == yellow || c == white);
                 else if (y == 169 && x >= 1)
-                    QCOMPARE(c, qRgb(0, 0, 0));
+                    QCOMPARE(c, black);
                 else
-                    QCOMPARE(c, qRgb(0, 128, 128));
+                    QCOMPARE(c, ToQColor(kTeal).rgb());
             }
         }
     }

@@ -11,9 +11,6 @@
 namespace quarnel {
 namespace {
 
-using Rgb = std::array<uint8_t, 3>;
-constexpr Rgb kTeal{0, 128, 128}, kWhite{255, 255, 255}, kBlack{0, 0, 0}, kYellow{255, 255, 0};
-
 Rgb At(const ViewImage& image, int32_t x, int32_t y) {
     const uint8_t* p = image.rgba.data() + (static_cast<std::size_t>(y) * image.width + x) * 4;
     return {p[0], p[1], p[2]};
