@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -96,28 +95,6 @@ TEST_F(WaveBytes, DateIsZeroPaddedAndKeepsItsWidth) {
         EXPECT_EQ(Slice(file, 88464, 11), row.text);
         EXPECT_EQ(Slice(file, 88476, 4), "ISFT");
     }
-}
-
-// The system's own idea of the local date, as `date` prints it.
-std::string SystemDate() {
-    FILE* pipe = ::popen("date +%F", "r");
-    if (!pipe) return {};
-    char line[64] = {};
-    const bool read = std::fgets(line, sizeof line, pipe) != nullptr;
-    ::pclose(pipe);
-    return read ? std::string(line, std::strcspn(line, "\n")) : std::string();
-}
-
-TEST_F(WaveBytes, AFileMadeTodayCarriesTheSystemsDate) {
-    std::string before, after;
-    std::vector<uint8_t> file;
-    do {  // again if midnight passed in between
-        before = SystemDate();
-        file = BuildWaveFile(s, LocalToday());
-        after = SystemDate();
-    } while (before != after);
-    ASSERT_EQ(before.size(), 10u) << before;
-    EXPECT_EQ(Slice(file, 88464, 11), before + '\0');
 }
 
 TEST_F(WaveBytes, DataIsTheFirstHalfOfBufferAWhateverTheSettings) {

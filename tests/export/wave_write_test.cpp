@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "export/SaveName.h"
-#include "export/ReplaceFile.h"
+#include "export/posix/ReplaceFile.h"
 
 namespace quarnel {
 namespace {
@@ -209,6 +209,30 @@ TEST_F(WaveWrite, WriteTroublesLeaveTheOldTargetOrTheWholeNewFile) {
     }
     EXPECT_EQ(DescribeWaveWriteError(Failed(WaveWriteStep::Write, ENOSPC)),
               "ディスクの空きが足りません。不要なファイルを消すか、別のディスクに保存してください。");
+}
+
+// The system's own idea of the local date, as `date` prints it.
+std::string SystemDate() {
+    FILE* pipe = ::popen("date +%F", "r");
+    if (!pipe) return {};
+    char line[64] = {};
+    const bool read = std::fgets(line, sizeof line, pipe) != nullptr;
+    ::pclose(pipe);
+    return read ? std::string(line, std::strcspn(line, "\n")) : std::string();
+}
+
+TEST(LocalDate, AFileSavedTodayCarriesTheDateTheSystemShows) {
+    GeneratorState s;
+    InitGeneratorState(s);
+    std::string before, after;
+    std::vector<uint8_t> file;
+    do {  // again if midnight passed in between
+        before = SystemDate();
+        file = BuildWaveFile(s, LocalToday());
+        after = SystemDate();
+    } while (before != after);
+    ASSERT_EQ(before.size(), 10u) << before;
+    EXPECT_EQ(std::string(file.begin() + 88464, file.begin() + 88475), before + '\0');
 }
 
 TEST_F(WaveWrite, TargetThatIsAFolderFailsAtTheRenameAndLeavesNoTemporaryFile) {
