@@ -39,7 +39,9 @@ struct WaveWriteResult {
 };
 
 struct WaveWriteOptions {
-    std::function<CivilDate()> today = LocalToday;  // WriteWaveFile's date
+    // WriteWaveFile's date. Only the tests and benchmarks write through WriteWaveFile; the
+    // window dates its bytes with the face's Today and stores them with ReplaceFile.
+    std::function<CivilDate()> today = LocalToday;
     std::function<ssize_t(int, const void*, size_t)> write;  // empty: ::write
     std::function<int(int)> fsync;  // empty: ::fsync; used for the file and its folder
 };
@@ -54,7 +56,8 @@ WaveWriteResult ReplaceFile(const std::filesystem::path& name, std::span<const u
                             const WaveWriteOptions& options = {});
 
 // The WAV file of the state, dated by options.today, written as ReplaceFile does.
-// Reads buffer A and the format only; the state is not changed.
+// Reads buffer A and the format only; the state is not changed. For the tests and benchmarks,
+// which check the replace with real WAV bytes; the program itself does not call it.
 WaveWriteResult WriteWaveFile(const std::filesystem::path& name, const GeneratorState& state,
                               const WaveWriteOptions& options = {});
 
