@@ -65,10 +65,10 @@ std::array<uint8_t, kPcmFormatBytes> SerializePcmFormat(const PcmFormat& f) {
 }
 
 void InitGeneratorState(GeneratorState& s) {
-    s.digitValues = {0, 0, 4, 4, 0};
+    s.digitValues = kStartDigits;
     s.zoomMode = ZoomMode::Normal;
-    s.left.amplitude = 0.2;
-    s.right.amplitude = 0.2;
+    s.left.amplitude = kVolumeTable[kStartVolume];
+    s.right.amplitude = s.left.amplitude;
     s.sampleRate = kSampleRate;
     s.bufferA.assign(kBufferSamples, 0);
     s.bufferB.assign(kBufferSamples, 0);
@@ -78,8 +78,8 @@ void InitGeneratorState(GeneratorState& s) {
     s.sineTable = StandardSineTable();
     s.headerA = BufferHeader{};
     s.headerB = BufferHeader{};
-    s.left.frequency = 440;
-    s.right.frequency = 440;
+    s.left.frequency = DigitsFrequency(kStartDigits);
+    s.right.frequency = s.left.frequency;
     s.format.formatTag = 1;
     s.format.channels = 2;
     s.format.samplesPerSec = static_cast<uint32_t>(s.sampleRate);

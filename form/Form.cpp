@@ -12,7 +12,6 @@ namespace quarnel {
 
 namespace {
 
-constexpr std::array<double, 11> kVolumeTable = {0.0, 0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9, 1.0};
 constexpr std::array<const char*, 5> kDigitLabels = {"Label1", "Label2", "Label3", "Label4", "Label6"};
 // The zoom buttons, smallest view first.
 constexpr std::array<const char*, 3> kZoomButtons = {"Button11", "Button12", "Button13"};
@@ -68,6 +67,8 @@ Form::~Form() {
 
 void Form::FormCreate() {
     InitGeneratorState(state_);
+    // The first play sounds as the volume slider stands.
+    SetVolume(ui_.volume);
     ShowFrequency();
     ToneChange();
 }
@@ -234,8 +235,7 @@ void Form::StepDigit(int tag, int delta) {
 }
 
 void Form::FreqChange() {
-    const auto& d = state_.digitValues;
-    state_.left.frequency = 10000 * d[0] + 1000 * d[1] + 100 * d[2] + 10 * d[3] + d[4];
+    state_.left.frequency = DigitsFrequency(state_.digitValues);
     if (state_.left.frequency > kMaxFrequency) {
         state_.left.frequency = kMaxFrequency;
         state_.digitValues = {2, 0, 0, 0, 0};
@@ -253,10 +253,14 @@ void Form::FreqChange() {
 
 void Form::LeftVolBarChange(int position) {
     ui_.volume = position;
+    SetVolume(position);
+    ToneChange();
+}
+
+void Form::SetVolume(int position) {
     if (position >= 0 && position < static_cast<int>(kVolumeTable.size()))
         state_.left.amplitude = kVolumeTable[static_cast<std::size_t>(position)];
     state_.right.amplitude = state_.left.amplitude;
-    ToneChange();
 }
 
 void Form::Button11Click() {

@@ -103,6 +103,8 @@ private:
     // starts from the teal background, so the old trace goes with it.
     void DrawWave();
     void StepDigit(int tag, int delta);
+    // Both channels' amplitude for a volume slider position; one outside the table keeps it.
+    void SetVolume(int position);
     void ShowDigits();
     void ShowDigit(std::size_t index);
     void ShowFrequency();

@@ -9,6 +9,9 @@ namespace {
 using K = ControlKind;
 using C = Colours;
 
+// A digit's caption; the start digits pick theirs from here.
+constexpr const char* kDigitCaptions[] = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"};
+
 // Positions and sizes are the designer's, in pixels relative to the parent.
 constexpr const char* kClient = kClientArea;
 
@@ -18,40 +21,40 @@ const ControlSpec kLayout[] = {
     {.name = "GroupBox1", .kind = K::GroupBox, .parent = kClient, .geometry = {8, 8, 209, 137},
      .caption = "周波数（Hz)", .minimum = kMinFrequency, .maximum = kMaxFrequency, .accessibleName = "周波数", .description = "五けたの数字で周波数（ヘルツ）を決めます", .readsValue = true},
 
-    {.name = "Label1", .kind = K::Label, .parent = "GroupBox1", .geometry = {24, 56, 25, 33}, .caption = "0",
-     .fontPixels = 16, .bold = true, .centred = true, .colours = C::WhiteOnBlack, .minimum = 0, .maximum = 9,
+    {.name = "Label1", .kind = K::Label, .parent = "GroupBox1", .geometry = {24, 56, 25, 33},
+     .caption = kDigitCaptions[kStartDigits[0]], .fontPixels = 16, .bold = true, .centred = true, .colours = C::WhiteOnBlack, .minimum = 0, .maximum = 9,
      .accessibleName = "万の位", .description = "周波数の万の位の数字", .readsValue = true},
     {.name = "Button1", .kind = K::Button, .parent = "GroupBox1", .geometry = {24, 32, 25, 25}, .caption = "+",
      .fontPixels = 16, .tag = 1, .accessibleName = "万の位を上げる", .description = "周波数の万の位を一つ上げます", .key = "Q"},
     {.name = "Button5", .kind = K::Button, .parent = "GroupBox1", .geometry = {24, 88, 25, 25}, .caption = "-",
      .fontPixels = 16, .tag = 1, .accessibleName = "万の位を下げる", .description = "周波数の万の位を一つ下げます", .key = "A"},
 
-    {.name = "Label2", .kind = K::Label, .parent = "GroupBox1", .geometry = {56, 56, 25, 33}, .caption = "0",
-     .fontPixels = 16, .bold = true, .centred = true, .colours = C::WhiteOnBlack, .minimum = 0, .maximum = 9,
+    {.name = "Label2", .kind = K::Label, .parent = "GroupBox1", .geometry = {56, 56, 25, 33},
+     .caption = kDigitCaptions[kStartDigits[1]], .fontPixels = 16, .bold = true, .centred = true, .colours = C::WhiteOnBlack, .minimum = 0, .maximum = 9,
      .accessibleName = "千の位", .description = "周波数の千の位の数字", .readsValue = true},
     {.name = "Button2", .kind = K::Button, .parent = "GroupBox1", .geometry = {56, 32, 25, 25}, .caption = "+",
      .fontPixels = 16, .tag = 2, .accessibleName = "千の位を上げる", .description = "周波数の千の位を一つ上げます", .key = "W"},
     {.name = "Button6", .kind = K::Button, .parent = "GroupBox1", .geometry = {56, 88, 25, 25}, .caption = "-",
      .fontPixels = 16, .tag = 2, .accessibleName = "千の位を下げる", .description = "周波数の千の位を一つ下げます", .key = "S"},
 
-    {.name = "Label3", .kind = K::Label, .parent = "GroupBox1", .geometry = {88, 56, 25, 33}, .caption = "4",
-     .fontPixels = 16, .bold = true, .centred = true, .colours = C::WhiteOnBlack, .minimum = 0, .maximum = 9,
+    {.name = "Label3", .kind = K::Label, .parent = "GroupBox1", .geometry = {88, 56, 25, 33},
+     .caption = kDigitCaptions[kStartDigits[2]], .fontPixels = 16, .bold = true, .centred = true, .colours = C::WhiteOnBlack, .minimum = 0, .maximum = 9,
      .accessibleName = "百の位", .description = "周波数の百の位の数字", .readsValue = true},
     {.name = "Button3", .kind = K::Button, .parent = "GroupBox1", .geometry = {88, 32, 25, 25}, .caption = "+",
      .fontPixels = 16, .tag = 3, .accessibleName = "百の位を上げる", .description = "周波数の百の位を一つ上げます", .key = "E"},
     {.name = "Button7", .kind = K::Button, .parent = "GroupBox1", .geometry = {88, 88, 25, 25}, .caption = "-",
      .fontPixels = 16, .tag = 3, .accessibleName = "百の位を下げる", .description = "周波数の百の位を一つ下げます", .key = "D"},
 
-    {.name = "Label4", .kind = K::Label, .parent = "GroupBox1", .geometry = {120, 56, 25, 33}, .caption = "4",
-     .fontPixels = 16, .bold = true, .centred = true, .colours = C::WhiteOnBlack, .minimum = 0, .maximum = 9,
+    {.name = "Label4", .kind = K::Label, .parent = "GroupBox1", .geometry = {120, 56, 25, 33},
+     .caption = kDigitCaptions[kStartDigits[3]], .fontPixels = 16, .bold = true, .centred = true, .colours = C::WhiteOnBlack, .minimum = 0, .maximum = 9,
      .accessibleName = "十の位", .description = "周波数の十の位の数字", .readsValue = true},
     {.name = "Button4", .kind = K::Button, .parent = "GroupBox1", .geometry = {120, 32, 25, 25}, .caption = "+",
      .fontPixels = 16, .tag = 4, .accessibleName = "十の位を上げる", .description = "周波数の十の位を一つ上げます", .key = "R"},
     {.name = "Button8", .kind = K::Button, .parent = "GroupBox1", .geometry = {120, 88, 25, 25}, .caption = "-",
      .fontPixels = 16, .tag = 4, .accessibleName = "十の位を下げる", .description = "周波数の十の位を一つ下げます", .key = "F"},
 
-    {.name = "Label6", .kind = K::Label, .parent = "GroupBox1", .geometry = {152, 56, 25, 33}, .caption = "0",
-     .fontPixels = 16, .bold = true, .centred = true, .colours = C::WhiteOnBlack, .minimum = 0, .maximum = 9,
+    {.name = "Label6", .kind = K::Label, .parent = "GroupBox1", .geometry = {152, 56, 25, 33},
+     .caption = kDigitCaptions[kStartDigits[4]], .fontPixels = 16, .bold = true, .centred = true, .colours = C::WhiteOnBlack, .minimum = 0, .maximum = 9,
      .accessibleName = "一の位", .description = "周波数の一の位の数字", .readsValue = true},
     {.name = "Button9", .kind = K::Button, .parent = "GroupBox1", .geometry = {152, 32, 25, 25}, .caption = "+",
      .fontPixels = 16, .tag = 5, .accessibleName = "一の位を上げる", .description = "周波数の一の位を一つ上げます", .key = "T"},
@@ -71,7 +74,7 @@ const ControlSpec kLayout[] = {
      .accessibleName = "音量の目盛り 10", .description = "音量のつまみの目盛り"},
     // Drawn over its group box, as a child of the window.
     {.name = "LeftVolBar", .kind = K::TrackBar, .parent = kClient, .geometry = {248, 30, 185, 33},
-     .minimum = 0, .maximum = 10, .value = 2,
+     .minimum = 0, .maximum = static_cast<int>(kVolumeTable.size()) - 1, .value = kStartVolume,
      .accessibleName = "音量", .description = "音の大きさ。０で無音、１０で最大", .key = "↑ / ↓"},
 
     {.name = "PlayBtn", .kind = K::Button, .parent = kClient, .geometry = {464, 16, 97, 65}, .caption = "２秒間発信",

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <map>
 #include <string>
@@ -52,6 +53,21 @@ TEST(FormStart, ShowsTheStartValuesAndTheFirstTrace) {
     const TracePoint p = f.State().mainTrace[100];
     const uint8_t* px = &v.rgba[(static_cast<std::size_t>(p.y) * 616 + p.x) * 4];
     EXPECT_EQ((std::array<uint8_t, 3>{px[0], px[1], px[2]}), (std::array<uint8_t, 3>{255, 255, 0}));
+}
+
+// The first play sounds as the volume slider stands at the start, as after moving it there.
+TEST(FormStart, TheFirstPlayFollowsTheVolumeSlidersStartPosition) {
+    const int start = FindControl("LeftVolBar")->value;
+    FormFixture moved;
+    moved.form->SliderMoved("LeftVolBar", start == 0 ? 1 : 0);
+    moved.form->SliderMoved("LeftVolBar", start);
+    FormFixture fresh;
+    EXPECT_EQ(fresh.form->Value("LeftVolBar"), start);
+    fresh.Play();
+    ASSERT_TRUE(fresh.State().playing);
+    EXPECT_EQ(fresh.State().left.amplitude, moved.State().left.amplitude);
+    EXPECT_EQ(fresh.State().right.amplitude, moved.State().right.amplitude);
+    EXPECT_GT(*std::max_element(fresh.State().bufferA.begin(), fresh.State().bufferA.end()), 0);
 }
 
 struct DigitCase {
