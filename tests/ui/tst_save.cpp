@@ -170,27 +170,11 @@ private slots:
         QCOMPARE(Files(), QStringList{QStringLiteral("tone.wav")});
     }
 
-    // The dialog opens in the home folder first, then in the folder of the last save; a
-    // cancelled dialog does not move it.
-    void dialogReopensInTheLastFolder() {
+    // The window hands the form the home folder: the first dialog opens there. Where later
+    // ones open, and what a save writes, are the form's and tested with it.
+    void dialogOpensInTheHomeFolderFirst() {
         Save(std::nullopt);
         QCOMPARE(QFileInfo(f->dialogs->proposed).absolutePath(), QDir::homePath());
-        Save(In(QStringLiteral("my.dir/first.wav")));
-        QVERIFY(QFileInfo::exists(In(QStringLiteral("my.dir/first.wav"))));
-        Save(std::nullopt);
-        QCOMPARE(QFileInfo(f->dialogs->proposed).absolutePath(), In(QStringLiteral("my.dir")));
-        Save(std::nullopt);
-        QCOMPARE(QFileInfo(f->dialogs->proposed).absolutePath(), In(QStringLiteral("my.dir")));
-    }
-
-    void savesBufferAAsItStands() {
-        QTest::mouseClick(Button(*w(), "Button7"), Qt::LeftButton);  // 340 Hz, refilled while idle
-        const SampleBuffer before = w()->form().State().bufferA;
-        const int32_t phase = w()->form().State().left.phase;
-        Save(In("now.wav"));
-        QCOMPARE(ReadAll(In("now.wav")).mid(44, 88400), BufferABytes(w()->form().State()));
-        QCOMPARE(w()->form().State().bufferA, before);  // nothing refilled for the save
-        QCOMPARE(w()->form().State().left.phase, phase);
     }
 
     // Alt+F opens the file menu, S chooses "Wave 保存(&S)".
