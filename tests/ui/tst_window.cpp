@@ -127,49 +127,27 @@ private slots:
         QVERIFY(!(w->windowFlags() & Qt::WindowMaximizeButtonHint));
     }
 
+    // Every control of the table, where the table puts it.
     void layout_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QRect>("geometry");
         QTest::addColumn<QString>("parent");
-        const struct {
-            const char* name;
-            QRect geometry;
-            const char* parent;
-        } rows[] = {
-            {"GroupBox1", {8, 8, 209, 137}, "ClientArea"},
-            {"Label1", {24, 56, 25, 33}, "GroupBox1"},
-            {"Label6", {152, 56, 25, 33}, "GroupBox1"},
-            {"Button9", {152, 32, 25, 25}, "GroupBox1"},
-            {"Button10", {152, 88, 25, 25}, "GroupBox1"},
-            {"Label5", {184, 72, 19, 16}, "GroupBox1"},
-            {"GroupBox2", {232, 8, 217, 81}, "ClientArea"},
-            {"LeftVolBar", {248, 30, 185, 33}, "ClientArea"},
-            {"PlayBtn", {464, 16, 97, 65}, "ClientArea"},
-            {"GroupBox3", {232, 96, 217, 81}, "ClientArea"},
-            {"TrackBar1", {16, 20, 185, 33}, "GroupBox3"},
-            {"Button14", {464, 104, 97, 65}, "ClientArea"},
-            {"ProgressBar1", {8, 160, 209, 17}, "ClientArea"},
-            {"Button13", {576, 16, 41, 33}, "ClientArea"},
-            {"Button11", {576, 96, 41, 33}, "ClientArea"},
-            {"Label10", {576, 144, 41, 32}, "ClientArea"},
-            {"Panel2", {8, 184, 617, 369}, "ClientArea"},
-            {"PaintBox1", {1, 8, 616, 337}, "Panel2"},
-            {"HrznScrollBar", {1, 351, 615, 17}, "Panel2"},
-        };
-        for (const auto& r : rows)
-            QTest::addRow("%s", r.name)
-                << QString::fromLatin1(r.name) << r.geometry << QString::fromLatin1(r.parent);
+        QTest::addColumn<QString>("widest");
+        for (const ControlSpec& c : WindowLayout())
+            QTest::addRow("%s", c.name) << QString::fromLatin1(c.name)
+                                        << QRect(c.geometry.left, c.geometry.top, c.geometry.width, c.geometry.height)
+                                        << QString::fromLatin1(c.parent) << QString::fromUtf8(c.widest);
     }
     void layout() {
         QFETCH(QString, name);
         QFETCH(QRect, geometry);
         QFETCH(QString, parent);
+        QFETCH(QString, widest);
         auto* c = w->findChild<QWidget*>(name);
         QVERIFY(c);
         if (auto* l = qobject_cast<QLabel*>(c)) {
             // A label keeps its place and height and widens only as far as its widest text needs.
-            const QString widest =
-                l->objectName() == QLatin1String("Label10") ? QStringLiteral("1/4 x") : l->text();
+            if (widest.isEmpty()) widest = l->text();
             QCOMPARE(l->pos(), geometry.topLeft());
             QCOMPARE(l->height(), geometry.height());
             QVERIFY(l->width() >= geometry.width());
