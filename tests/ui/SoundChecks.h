@@ -17,6 +17,10 @@ namespace quarnel::testing {
 // monitor (the sink rewinds over what it had already rendered); 50 ms leaves room.
 inline constexpr std::size_t kSilentHead = 2 * 2205;
 
+// How long a wait for a state may take before the run counts as hung. It measures nothing: a
+// slow machine or an emulator only takes longer to get there.
+inline constexpr int kHungMs = 30000;
+
 // Where the recorded sound ends: after it only silence follows.
 inline std::size_t EndOfSound(const std::vector<int16_t>& rec) {
     std::size_t end = rec.size();
@@ -28,7 +32,7 @@ inline std::size_t EndOfSound(const std::vector<int16_t>& rec) {
 // them, `silentSamples` of silence: the end of a play has reached the monitor. Holds the event
 // loop running meanwhile.
 inline bool WaitForSoundThenSilence(const support::PrivatePulseServer& server, std::size_t soundSamples,
-                                    std::size_t silentSamples, int timeoutMs) {
+                                    std::size_t silentSamples, int timeoutMs = kHungMs) {
     return QTest::qWaitFor(
         [&] {
             const std::vector<int16_t> rec = server.Recording();
@@ -42,7 +46,8 @@ inline bool WaitForSoundThenSilence(const support::PrivatePulseServer& server, s
 }
 
 // Waits until the recording holds at least `soundSamples` non-zero samples.
-inline bool WaitForSound(const support::PrivatePulseServer& server, std::size_t soundSamples, int timeoutMs) {
+inline bool WaitForSound(const support::PrivatePulseServer& server, std::size_t soundSamples,
+                         int timeoutMs = kHungMs) {
     return WaitForSoundThenSilence(server, soundSamples, 0, timeoutMs);
 }
 

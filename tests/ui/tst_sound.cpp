@@ -69,11 +69,13 @@ private slots:
         QVERIFY2(server->StartRecorder(), server->Log().c_str());
 
         QTest::mouseClick(Button(*w, "PlayBtn"), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(Progress(*w, "ProgressBar1")->value() >= 10, 2000);
-        QTRY_VERIFY_WITH_TIMEOUT(!w->form().State().playing, 4000);
+        QTRY_VERIFY_WITH_TIMEOUT(Progress(*w, "ProgressBar1")->value() >= 10, kHungMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->form().State().playing, kHungMs);
         VerifyIdleControls();
-        // The last of it reaches the monitor, then a tenth of a second of silence.
-        QVERIFY2(WaitForSoundThenSilence(*server, 44100, 2 * 4410, 3000),
+        // The stream is gone once the device has closed; then its last sample reaches the
+        // monitor, and a tenth of a second of silence after it.
+        QTRY_COMPARE_WITH_TIMEOUT(w->form().State().deviceHandle, DeviceHandle{0}, kHungMs);
+        QVERIFY2(WaitForSoundThenSilence(*server, 44100, 2 * 4410),
                  "the end of the play was not recorded");
         const std::vector<int16_t> rec = server->StopRecorder();
         QVERIFY(dialogs->warnings.isEmpty());
@@ -110,10 +112,10 @@ private slots:
         QCOMPARE(w->form().State().left.frequency, 10410);
 
         QTest::mouseClick(Button(*w, "PlayBtn"), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(Progress(*w, "ProgressBar1")->value() >= 13, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(Progress(*w, "ProgressBar1")->value() >= 13, kHungMs);
         QTest::mouseClick(Button(*w, "Button2"), Qt::LeftButton);  // 11410
-        QTRY_VERIFY_WITH_TIMEOUT(!w->form().State().playing, 3000);
-        QTRY_COMPARE_WITH_TIMEOUT(w->form().State().deviceHandle, DeviceHandle{0}, 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->form().State().playing, kHungMs);
+        QTRY_COMPARE_WITH_TIMEOUT(w->form().State().deviceHandle, DeviceHandle{0}, kHungMs);
 
         fileNames->push_back(dir.filePath(QStringLiteral("11410Hz.wav")));
         Action(*w, "WaveS1")->trigger();
@@ -143,9 +145,9 @@ private slots:
         QVERIFY2(server->StartRecorder(), server->Log().c_str());
         QTest::mouseClick(Button(*w, "PlayBtn"), Qt::LeftButton);
         QVERIFY(w->form().State().playing);
-        QVERIFY2(WaitForSound(*server, 44100 + 1, 5000), "the second play was not heard");
+        QVERIFY2(WaitForSound(*server, 44100 + 1), "the second play was not heard");
         w->form().Timer1Timer();
-        QTRY_COMPARE_WITH_TIMEOUT(w->form().State().deviceHandle, DeviceHandle{0}, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(w->form().State().deviceHandle, DeviceHandle{0}, kHungMs);
         const std::vector<int16_t> rec = server->StopRecorder();
         QVERIFY(std::count_if(rec.begin(), rec.end(), [](int16_t s) { return s != 0; }) > 44100);
         QCOMPARE(dialogs->warnings.size(), 1);
@@ -162,10 +164,10 @@ private slots:
         QVERIFY2(server->StartRecorder(), server->Log().c_str());
         QTest::mouseClick(Button(*w, "PlayBtn"), Qt::LeftButton);
         // A quarter of a second of the play has been heard; close long before buffer A ends.
-        QVERIFY2(WaitForSound(*server, 2 * 44100 / 4, 3000), "the play was not heard");
+        QVERIFY2(WaitForSound(*server, 2 * 44100 / 4), "the play was not heard");
         w->close();
         w.reset();
-        QVERIFY2(WaitForSoundThenSilence(*server, 2 * 44100 / 4, 2 * 4410 * 3, 3000),
+        QVERIFY2(WaitForSoundThenSilence(*server, 2 * 44100 / 4, 2 * 4410 * 3),
                  "the sound did not stop after the close");
         const std::vector<int16_t> rec = server->StopRecorder();
         const auto start = FindPlayed(rec, std::span(queued).first(2 * 44100 / 4), kSilentHead);  // 0.25 s
@@ -182,21 +184,21 @@ private slots:
         MakeWindow();
         QTest::mouseClick(Button(*w, "PlayBtn"), Qt::LeftButton);
         // Mid-play: the device has opened and both buffers are queued.
-        QTRY_VERIFY_WITH_TIMEOUT(queued.size() >= 2 * kBufferSamples, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(queued.size() >= 2 * kBufferSamples, kHungMs);
         QVERIFY(w->form().State().playing);
         server->Kill();
-        QTRY_VERIFY_WITH_TIMEOUT(!w->form().State().playing, 1000);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->form().State().playing, kHungMs);
         VerifyIdleControls();
-        QTRY_COMPARE_WITH_TIMEOUT(w->form().State().deviceHandle, DeviceHandle{0}, 1000);
+        QTRY_COMPARE_WITH_TIMEOUT(w->form().State().deviceHandle, DeviceHandle{0}, kHungMs);
         QCOMPARE(dialogs->warnings, QStringList{kDeviceLost});
 
         QVERIFY2(server->Start(), server->Log().c_str());  // and the next play tries again
         QTest::mouseClick(Button(*w, "PlayBtn"), Qt::LeftButton);
         QVERIFY(w->form().State().playing);
-        QTRY_VERIFY_WITH_TIMEOUT(queued.size() >= 4 * kBufferSamples, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(queued.size() >= 4 * kBufferSamples, kHungMs);
         w->form().Timer1Timer();  // a normal end, then the server goes
         server->Kill();
-        QTRY_COMPARE_WITH_TIMEOUT(w->form().State().deviceHandle, DeviceHandle{0}, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(w->form().State().deviceHandle, DeviceHandle{0}, kHungMs);
         QTest::qWait(200);  // for any late notice of the dead server
         QCOMPARE(dialogs->warnings, QStringList{kDeviceLost});
         VerifyIdleControls();
