@@ -19,6 +19,9 @@ import subprocess
 import tempfile
 import time
 
+# The one script that starts a private PulseAudio server, for every test in every language.
+PRIVATE_PULSE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support", "private-pulse")
+
 
 class TestFailure(AssertionError):
     pass
@@ -314,24 +317,11 @@ class PulseServer:
 
     def __init__(self, session, sink):
         self.session, self.sink = session, sink
-        home = session.path("pulse")
-        os.makedirs(home, mode=0o700, exist_ok=True)
-        sock = session.path("pulse.socket")
-        with open(session.path("pulse-client.conf"), "w") as f:
-            f.write("autospawn = no\n")
-        self.env = {"PULSE_SERVER": "unix:" + sock, "PULSE_CLIENTCONFIG": session.path("pulse-client.conf"),
-                    "PULSE_COOKIE": session.path("pulse.cookie")}
-        # Its runtime, state and config are its own; no D-Bus, no X11.
-        server_env = dict(session.base_env(), HOME=home, XDG_RUNTIME_DIR=home, XDG_CONFIG_HOME=home,
-                          XDG_STATE_HOME=home, PULSE_RUNTIME_PATH=home, PULSE_STATE_PATH=home,
-                          DBUS_SESSION_BUS_ADDRESS="unix:path=" + session.path("no-bus"),
-                          DBUS_SYSTEM_BUS_ADDRESS="unix:path=" + session.path("no-bus"))
-        server_env.pop("PULSE_SERVER")
-        self.proc = session.start("pulseaudio", [
-            "pulseaudio", "-n", "--daemonize=no", "--system=no", "--exit-idle-time=-1", "--use-pid-file=no",
-            "--high-priority=no", "--realtime=no", "--log-target=stderr", "--log-level=error",
-            "-L", "module-native-protocol-unix socket=%s auth-anonymous=1" % sock,
-            "-L", "module-null-sink sink_name=%s rate=44100 channels=2 format=s16le" % sink], server_env)
+        folder = session.path("pulse")
+        self.env = {"PULSE_SERVER": "unix:" + os.path.join(folder, "native"),
+                    "PULSE_CLIENTCONFIG": os.path.join(folder, "client.conf"),
+                    "PULSE_COOKIE": os.path.join(folder, "cookie")}
+        self.proc = session.start("pulseaudio", [PRIVATE_PULSE, folder, sink], session.base_env())
         wait_for("the private PulseAudio server to answer", lambda: self.pactl("info", check=False) is not None,
                  15, [self.proc])
         self.pactl("set-default-sink", sink)

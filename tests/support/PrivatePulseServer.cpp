@@ -48,11 +48,8 @@ PrivatePulseServer::PrivatePulseServer(std::string sinkName)
     : sinkName_(std::move(sinkName)), dir_(MakeFolder()) {
     socket_ = dir_ + "/native";
     address_ = "unix:" + socket_;
-    if (!dir_.empty()) {
-        for (const char* sub : {"run", "state", "config/pulse", "home"}) fs::create_directories(dir_ + "/" + sub);
-        chmod((dir_ + "/run").c_str(), 0700);
-        std::ofstream(dir_ + "/client.conf") << "autospawn = no\n";
-    }
+    // Clients may look for the server before Start(); none of them may spawn one of its own.
+    if (!dir_.empty()) std::ofstream(dir_ + "/client.conf") << "autospawn = no\n";
     for (const std::string& change : ClientEnvironment()) {
         const std::size_t eq = change.find('=');
         const std::string name = change.substr(0, eq);
@@ -83,33 +80,9 @@ std::vector<std::string> PrivatePulseServer::ClientEnvironment() const {
 bool PrivatePulseServer::Start(std::chrono::milliseconds timeout) {
     if (dir_.empty()) return Fail("could not make a temporary folder for the server");
     if (server_.Running()) return true;
-    fs::remove(socket_);  // left behind by a killed server
-
-    // As root pulseaudio only warns (it is meant for --system); --system=no keeps it a
-    // per-user server. No realtime or nice: a test must not need those rights.
-    const std::vector<std::string> argv = {
-        "pulseaudio", "-n", "--daemonize=no", "--system=no", "--exit-idle-time=-1",
-        "--use-pid-file=no", "--high-priority=no", "--realtime=no", "--log-target=stderr",
-        "--log-level=notice",
-        "-L", "module-native-protocol-unix socket=" + socket_ + " auth-anonymous=1",
-        "-L", "module-null-sink sink_name=" + sinkName_ + " rate=44100 channels=2 format=s16le",
-    };
-    // Its runtime, state and config folders are ours; no D-Bus and no X11 (under Xvfb a
-    // DISPLAY would make it autolaunch a bus).
-    const std::vector<std::string> env = {
-        "HOME=" + dir_ + "/home",
-        "XDG_RUNTIME_DIR=" + dir_ + "/run",
-        "XDG_CONFIG_HOME=" + dir_ + "/config",
-        "XDG_STATE_HOME=" + dir_ + "/state",
-        "PULSE_RUNTIME_PATH=" + dir_ + "/run",
-        "PULSE_STATE_PATH=" + dir_ + "/state",
-        "DBUS_SESSION_BUS_ADDRESS=unix:path=" + dir_ + "/no-bus",
-        "DBUS_SYSTEM_BUS_ADDRESS=unix:path=" + dir_ + "/no-bus",
-        "DISPLAY",
-        "WAYLAND_DISPLAY",
-        "PULSE_SERVER",
-    };
-    if (!server_.Start(argv, env, dir_ + "/server.log")) return Fail("could not start pulseaudio: is it installed?");
+    // The script keeps the server's files in our folder, with its socket where socket_ says.
+    const std::vector<std::string> argv = {QUARNEL_PRIVATE_PULSE, dir_, sinkName_};
+    if (!server_.Start(argv, {}, dir_ + "/server.log")) return Fail("could not start " QUARNEL_PRIVATE_PULSE);
 
     const bool answered = WaitUntil(timeout, [&] { return !server_.Running() || Pactl({"info"}) == 0; });
     if (!server_.Running()) return Fail("pulseaudio " + ExitText(server_.Wait(0ms)) + " before it answered");

@@ -13,9 +13,9 @@
 
 namespace quarnel::support {
 
-// A PulseAudio server of the test's own, with one null sink (s16le, stereo, 44100 Hz) as the
-// default sink, all its files in a temporary folder: the user's real server and settings are
-// never touched. Works as root and as a normal user.
+// A PulseAudio server of the test's own, started by tests/support/private-pulse, with one null
+// sink (s16le, stereo, 44100 Hz) as the default sink and all its files in a temporary folder: the
+// user's real server and settings are never touched. Works as root and as a normal user.
 //
 // Construction already points PULSE_SERVER (and the client config) of this process at the
 // private socket, so any libpulse client opened afterwards, and pactl/parecord started by

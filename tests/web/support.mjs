@@ -172,22 +172,10 @@ export class PulseServer {
         const p = new PulseServer();
         p.session = session;
         p.sink = sink;
-        const home = session.path('pulse');
-        fs.mkdirSync(home, {recursive: true, mode: 0o700});
-        const socket = session.path('pulse.socket');
-        fs.writeFileSync(session.path('pulse-client.conf'), 'autospawn = no\n');
-        p.env = {PULSE_SERVER: 'unix:' + socket, PULSE_CLIENTCONFIG: session.path('pulse-client.conf'),
-            PULSE_COOKIE: session.path('pulse.cookie')};
-        // Its runtime, state and config are its own; no D-Bus, no X11.
-        const env = {...session.baseEnv(), HOME: home, XDG_RUNTIME_DIR: home, XDG_CONFIG_HOME: home, XDG_STATE_HOME: home,
-            PULSE_RUNTIME_PATH: home, PULSE_STATE_PATH: home,
-            DBUS_SESSION_BUS_ADDRESS: 'unix:path=' + session.path('no-bus'),
-            DBUS_SYSTEM_BUS_ADDRESS: 'unix:path=' + session.path('no-bus')};
-        delete env.PULSE_SERVER;
-        p.proc = session.start('pulseaudio', ['pulseaudio', '-n', '--daemonize=no', '--system=no', '--exit-idle-time=-1',
-            '--use-pid-file=no', '--high-priority=no', '--realtime=no', '--log-target=stderr', '--log-level=error',
-            '-L', `module-native-protocol-unix socket=${socket} auth-anonymous=1`,
-            '-L', `module-null-sink sink_name=${sink} rate=44100 channels=2 format=s16le`], env);
+        const folder = session.path('pulse');
+        p.env = {PULSE_SERVER: 'unix:' + path.join(folder, 'native'), PULSE_CLIENTCONFIG: path.join(folder, 'client.conf'),
+            PULSE_COOKIE: path.join(folder, 'cookie')};
+        p.proc = session.start('pulseaudio', [path.join(ROOT, 'tests/support/private-pulse'), folder, sink], session.baseEnv());
         await waitFor('the private PulseAudio server to answer', () => p.pactl(['info'], false) !== null, 15000, [p.proc]);
         p.pactl(['set-default-sink', sink]);
         return p;
