@@ -671,19 +671,29 @@ TEST_F(WaveWrite, FolderIsSyncedAfterTheRename) {
     EXPECT_EQ(syncs[1].fileThen, BuildWaveFile(s, kDay));
 }
 
-// Whatever the file's own sync reports decides whether its bytes are on the disk: a failure
-// (a late write error, a quota reached when the blocks are allocated) must keep the old take.
-TEST_F(WaveWrite, FileSyncFailuresKeepTheOldTake) {
+// The file's sync comes before the rename: a failure there (a late write error, a quota reached
+// when the blocks are allocated) must keep the old take. The folder's sync comes after the
+// rename: the new file is in place, and what the sync reports decides whether the save is called
+// done. A file system that cannot sync folders is no failure.
+TEST_F(WaveWrite, SyncFailuresAreReported) {
     const struct {
         const char* what;
-        std::vector<int> errors;  // what the file's fsync reports at each call; 0: syncs
+        bool folder;              // whose fsync fails: the folder's, or the new file's
+        std::vector<int> errors;  // what that fsync reports at each call; 0: syncs
         WaveWriteStep step;
         int error;
     } rows[] = {
-        {"I/O error", {EIO}, WaveWriteStep::Sync, EIO},
-        {"quota", {EDQUOT}, WaveWriteStep::Sync, EDQUOT},
-        {"interrupted, then synced", {EINTR, 0}, WaveWriteStep::None, 0},
+        {"file: I/O error", false, {EIO}, WaveWriteStep::Sync, EIO},
+        {"file: quota", false, {EDQUOT}, WaveWriteStep::Sync, EDQUOT},
+        {"file: interrupted, then synced", false, {EINTR, 0}, WaveWriteStep::None, 0},
+        {"folder: I/O error", true, {EIO}, WaveWriteStep::SyncFolder, EIO},
+        {"folder: disk full", true, {ENOSPC}, WaveWriteStep::SyncFolder, ENOSPC},
+        {"folder: interrupted, then synced", true, {EINTR, EINTR, 0}, WaveWriteStep::None, 0},
+        {"folder: interrupted, then an I/O error", true, {EINTR, EIO}, WaveWriteStep::SyncFolder, EIO},
+        {"folder cannot be synced (EINVAL)", true, {EINVAL}, WaveWriteStep::None, 0},
+        {"folder cannot be synced (ENOTSUP)", true, {ENOTSUP}, WaveWriteStep::None, 0},
     };
+    const std::vector<uint8_t> old(kOld.begin(), kOld.end());
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
         Put(target);
@@ -691,48 +701,7 @@ TEST_F(WaveWrite, FileSyncFailuresKeepTheOldTake) {
         options.fsync = [&](int fd) {
             struct stat st {};
             EXPECT_EQ(::fstat(fd, &st), 0);
-            if (S_ISDIR(st.st_mode)) return ::fsync(fd);
-            const int error = row.errors[std::min(calls++, row.errors.size() - 1)];
-            if (error == 0) return ::fsync(fd);
-            errno = error;
-            return -1;
-        };
-
-        const WaveWriteResult r = WriteWaveFile(target, s, options);
-
-        EXPECT_EQ(r.step, row.step);
-        EXPECT_EQ(r.error, row.error);
-        const bool saved = row.step == WaveWriteStep::None;
-        EXPECT_EQ(DescribeWaveWriteError(r).empty(), saved);
-        EXPECT_EQ(ReadAll(target), saved ? BuildWaveFile(s, kDay) : std::vector<uint8_t>(kOld.begin(), kOld.end()));
-        EXPECT_EQ(Entries(folder), std::vector<std::string>{"tone.wav"});
-    }
-}
-
-// The folder's sync comes after the rename: the new file is in place, and what the sync reports
-// decides whether the save is called done. A file system that cannot sync folders is no failure.
-TEST_F(WaveWrite, FolderSyncFailuresAreReported) {
-    const struct {
-        const char* what;
-        std::vector<int> errors;  // what the folder's fsync reports at each call; 0: syncs
-        WaveWriteStep step;
-        int error;
-    } rows[] = {
-        {"I/O error", {EIO}, WaveWriteStep::SyncFolder, EIO},
-        {"disk full", {ENOSPC}, WaveWriteStep::SyncFolder, ENOSPC},
-        {"interrupted, then synced", {EINTR, EINTR, 0}, WaveWriteStep::None, 0},
-        {"interrupted, then an I/O error", {EINTR, EIO}, WaveWriteStep::SyncFolder, EIO},
-        {"cannot sync folders (EINVAL)", {EINVAL}, WaveWriteStep::None, 0},
-        {"cannot sync folders (ENOTSUP)", {ENOTSUP}, WaveWriteStep::None, 0},
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.what);
-        Put(target);
-        std::size_t calls = 0;
-        options.fsync = [&](int fd) {
-            struct stat st {};
-            EXPECT_EQ(::fstat(fd, &st), 0);
-            if (!S_ISDIR(st.st_mode)) return ::fsync(fd);
+            if (S_ISDIR(st.st_mode) != row.folder) return ::fsync(fd);
             const int error = row.errors[std::min(calls++, row.errors.size() - 1)];
             if (error == 0) return ::fsync(fd);
             errno = error;
@@ -744,7 +713,8 @@ TEST_F(WaveWrite, FolderSyncFailuresAreReported) {
         EXPECT_EQ(r.step, row.step);
         EXPECT_EQ(r.error, row.error);
         EXPECT_EQ(calls, row.errors.size());
-        EXPECT_EQ(ReadAll(target), BuildWaveFile(s, kDay));
+        EXPECT_EQ(DescribeWaveWriteError(r).empty(), row.step == WaveWriteStep::None);
+        EXPECT_EQ(ReadAll(target), row.step == WaveWriteStep::Sync ? old : BuildWaveFile(s, kDay));
         EXPECT_EQ(Entries(folder), std::vector<std::string>{"tone.wav"});
     }
 }
