@@ -24,7 +24,8 @@ constexpr int32_t DigitsFrequency(const Digits& d) {
 }
 
 // The volume slider's steps and the amplitude of each.
-inline constexpr std::array<double, 11> kVolumeTable = {0.0, 0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9, 1.0};
+inline constexpr std::array<double, 11> kVolumeTable = {0.0, 0.1, 0.2, 0.3, 0.4, 0.5,
+                                                        0.6, 0.7, 0.8, 0.9, 1.0};
 
 // The tone the program starts with; the window's digits and volume slider show it.
 inline constexpr Digits kStartDigits = {0, 0, 4, 4, 0};

@@ -14,8 +14,8 @@ struct Rgb {
 
 // The view's colours. The panel around the view is teal as well.
 inline constexpr Rgb kTeal{0, 128, 128};
-inline constexpr Rgb kYellow{255, 255, 0};  // the trace
-inline constexpr Rgb kBlack{0, 0, 0};       // the shadows
+inline constexpr Rgb kYellow{255, 255, 0};   // the trace
+inline constexpr Rgb kBlack{0, 0, 0};        // the shadows
 inline constexpr Rgb kWhite{255, 255, 255};  // the centre line
 
 // The view's pixels, rows from the top, four bytes a pixel: red, green, blue and 255. Every front

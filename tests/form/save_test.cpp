@@ -134,8 +134,8 @@ TEST(FormSave, TheBytesAreBufferAAsItStandsWithTheDate) {
 
 // The dialog opens where the last save went; a cancelled dialog or a refused name does not move it.
 TEST(FormSave, TheDialogReopensInTheLastFolder) {
-    for (const auto& [chosen, next] : {std::pair{"/d/my.dir/first.wav", "/d/my.dir/440Hz.wav"},
-                                       std::pair{"/first.wav", "/440Hz.wav"}}) {
+    for (const auto& [chosen, next] :
+         {std::pair{"/d/my.dir/first.wav", "/d/my.dir/440Hz.wav"}, std::pair{"/first.wav", "/440Hz.wav"}}) {
         SCOPED_TRACE(chosen);
         SaveFixture f;
         f.form->Click("WaveS1");

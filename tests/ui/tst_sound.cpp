@@ -75,8 +75,7 @@ private slots:
         // The stream is gone once the device has closed; then its last sample reaches the
         // monitor, and a tenth of a second of silence after it.
         QTRY_COMPARE_WITH_TIMEOUT(w->form().State().deviceHandle, DeviceHandle{0}, kHungMs);
-        QVERIFY2(WaitForSoundThenSilence(*server, 44100, 2 * 4410),
-                 "the end of the play was not recorded");
+        QVERIFY2(WaitForSoundThenSilence(*server, 44100, 2 * 4410), "the end of the play was not recorded");
         const std::vector<int16_t> rec = server->StopRecorder();
         QVERIFY(dialogs->warnings.isEmpty());
 

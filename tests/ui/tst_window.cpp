@@ -12,8 +12,8 @@
 #include <memory>
 
 #include "Controls.h"
-#include "tests/support/FakeAudioOutput.h"
 #include "form/Layout.h"
+#include "tests/support/FakeAudioOutput.h"
 #include "ui/Fonts.h"
 #include "ui/Layout.h"
 #include "ui/WGenForm.h"
@@ -134,9 +134,10 @@ private slots:
         QTest::addColumn<QString>("parent");
         QTest::addColumn<QString>("widest");
         for (const ControlSpec& c : WindowLayout())
-            QTest::addRow("%s", c.name) << QString::fromLatin1(c.name)
-                                        << QRect(c.geometry.left, c.geometry.top, c.geometry.width, c.geometry.height)
-                                        << QString::fromLatin1(c.parent) << QString::fromUtf8(c.widest);
+            QTest::addRow("%s", c.name)
+                << QString::fromLatin1(c.name)
+                << QRect(c.geometry.left, c.geometry.top, c.geometry.width, c.geometry.height)
+                << QString::fromLatin1(c.parent) << QString::fromUtf8(c.widest);
     }
     void layout() {
         QFETCH(QString, name);
@@ -191,7 +192,8 @@ private slots:
         const int32_t phaseBeforePaint = w->form().State().left.phase;
         const QImage img = View();
         QCOMPARE(w->form().State().left.phase, phaseBeforePaint);
-        const QRgb yellow = ToQColor(kYellow).rgb(), black = ToQColor(kBlack).rgb(), white = ToQColor(kWhite).rgb();
+        const QRgb yellow = ToQColor(kYellow).rgb(), black = ToQColor(kBlack).rgb(),
+                   white = ToQColor(kWhite).rgb();
         const QRgb teal = ToQColor(kTeal).rgb();
         int shadowSeen = 0;
         for (const TracePoint& p : main) QCOMPARE(img.pixel(p.x, p.y), yellow);
@@ -216,7 +218,8 @@ private slots:
     }
 
     void changeLeavesNoOldTrace() {
-        const QRgb yellow = ToQColor(kYellow).rgb(), black = ToQColor(kBlack).rgb(), white = ToQColor(kWhite).rgb();
+        const QRgb yellow = ToQColor(kYellow).rgb(), black = ToQColor(kBlack).rgb(),
+                   white = ToQColor(kWhite).rgb();
         Slider(*w, "LeftVolBar")->setValue(10);
         QImage img = View();
         QCOMPARE(img.pixel(w->form().State().mainTrace[50].x, w->form().State().mainTrace[50].y), yellow);
