@@ -19,10 +19,6 @@ let picked = null;  // the save picker's last choice, until the file is stored
 
 // The form's face: what the form shows, by designer name.
 const face = {
-    setCaption(name, text) {
-        const el = controls.get(name);
-        if (el) el.textContent = text;
-    },
     showValue(name, text) {
         const el = controls.get(name);
         if (!el) return;

@@ -61,7 +61,6 @@ public:
         for (const MenuSpec& m : WindowMenu()) enabled[m.name] = m.enabled;
     }
 
-    void SetCaption(std::string_view c, std::string_view t) override { captions[std::string(c)] = t; }
     void ShowValue(std::string_view c, std::string_view t) override {
         const std::string name(c);
         if (values[name] != t) announced.push_back(name + "=" + std::string(t));

@@ -31,7 +31,6 @@ class WebFace final : public FormFace {
 public:
     explicit WebFace(val page) : page_(std::move(page)) {}
 
-    void SetCaption(std::string_view c, std::string_view t) override { page_.call<void>("setCaption", Text(c), Text(t)); }
     void ShowValue(std::string_view c, std::string_view t) override { page_.call<void>("showValue", Text(c), Text(t)); }
     void SetEnabled(std::string_view c, bool e) override { page_.call<void>("setEnabled", Text(c), e); }
     void SetValue(std::string_view c, int v) override { page_.call<void>("setValue", Text(c), v); }
