@@ -81,7 +81,7 @@ void Form::FormDestroy() {
 
 void Form::Click(std::string_view control) {
     if (const ControlSpec* c = FindControl(control); c && c->kind == ControlKind::Button && c->tag != 0) {
-        if (std::string_view(c->caption) == "+")
+        if (c->step > 0)
             VolUp(c->tag);
         else
             VolDn(c->tag);
