@@ -3,7 +3,8 @@
 # and the zip of it all. Run by the quarnel_site target.
 file(REMOVE_RECURSE ${SITE})
 file(MAKE_DIRECTORY ${SITE})
-foreach(f index.html style.css app.js audio-output.js save-file.js manifest.webmanifest)
+foreach(f index.html style.css app.js window.js menu.js message-box.js fit.js audio-output.js save-file.js
+          manifest.webmanifest)
   file(COPY ${SOURCE}/${f} DESTINATION ${SITE})
 endforeach()
 file(COPY ${MODULE_JS} ${MODULE_WASM} DESTINATION ${SITE})
