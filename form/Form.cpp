@@ -251,6 +251,14 @@ void Form::FreqChange() {
     ToneChange();
 }
 
+void Form::SetFrequency(int hz) {
+    // Five digits hold at most 99999; FreqChange then clamps as after a click.
+    int rest = std::clamp(hz, 0, 99999);
+    for (std::size_t i = state_.digitValues.size(); i-- > 0; rest /= 10) state_.digitValues[i] = rest % 10;
+    ShowDigits();
+    FreqChange();
+}
+
 void Form::LeftVolBarChange(int position) {
     ui_.volume = position;
     if (position >= 0 && position < static_cast<int>(kVolumeTable.size()))

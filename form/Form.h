@@ -58,6 +58,8 @@ public:
     void VolUp(int tag);
     void VolDn(int tag);
     void FreqChange();
+    // Sets the digits to a frequency given whole (a link to a tone), clamped as the digits clamp.
+    void SetFrequency(int hz);
     void LeftVolBarChange(int position);
     void Button11Click();
     void Button12Click();

@@ -91,6 +91,26 @@ INSTANTIATE_TEST_SUITE_P(
                       DigitCase{"StartPlusFirst", {0, 0, 4, 4, 0}, "Button1", {1, 0, 4, 4, 0}, 10440, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A frequency given whole, as a link gives it, lands on the digits as clicks would leave them.
+TEST(FormDigits, SetFrequencyClampsAsTheDigitsDo) {
+    struct Case {
+        int hz;
+        std::array<int32_t, 5> digits;
+        int32_t frequency;
+    };
+    for (const Case& c : {Case{1000, {0, 1, 0, 0, 0}, 1000}, Case{35, {0, 0, 0, 3, 5}, 35}, Case{20000, {2, 0, 0, 0, 0}, 20000},
+                          Case{34, {0, 0, 0, 3, 5}, 35}, Case{0, {0, 0, 0, 3, 5}, 35}, Case{-7, {0, 0, 0, 3, 5}, 35},
+                          Case{20001, {2, 0, 0, 0, 0}, 20000}, Case{123456, {2, 0, 0, 0, 0}, 20000}}) {
+        FormFixture f;
+        f.form->SetFrequency(c.hz);
+        EXPECT_EQ(f.State().digitValues, c.digits) << c.hz;
+        EXPECT_EQ(ShownDigits(f.face), c.digits) << c.hz;
+        EXPECT_EQ(f.State().left.frequency, c.frequency) << c.hz;
+        EXPECT_EQ(f.State().right.frequency, c.frequency) << c.hz;
+        EXPECT_EQ(f.face.values["GroupBox1"], std::to_string(c.frequency) + " Hz") << c.hz;
+    }
+}
+
 TEST(FormDigits, AnnounceOnlyWhatChanged) {
     FormFixture f;
     Reach(f, {1, 9, 9, 9, 9});

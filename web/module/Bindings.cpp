@@ -108,6 +108,7 @@ public:
     void Click(const std::string& control) { form_->Click(control); }
     void SliderMoved(const std::string& control, int position) { form_->SliderMoved(control, position); }
     void TimerFired(const std::string& timer) { form_->TimerFired(timer); }
+    void SetFrequency(int hz) { form_->SetFrequency(hz); }
     // True when the form took the key; the page then keeps the browser from acting on it too.
     // `focused`: the window control with the focus, empty for none.
     bool KeyPress(const std::string& key, const std::string& focused) {
@@ -242,6 +243,7 @@ EMSCRIPTEN_BINDINGS(quarnel) {
         .function("click", &WebForm::Click)
         .function("sliderMoved", &WebForm::SliderMoved)
         .function("timerFired", &WebForm::TimerFired)
+        .function("setFrequency", &WebForm::SetFrequency)
         .function("keyPress", &WebForm::KeyPress)
         .function("formClose", &WebForm::FormClose)
         .function("notify", &WebForm::Notify)
