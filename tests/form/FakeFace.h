@@ -62,14 +62,14 @@ public:
     }
 
     void ShowValue(std::string_view c, std::string_view t) override {
-        const std::string name(c);
+        const std::string name = Known(c);
         if (values[name] != t) announced.push_back(name + "=" + std::string(t));
         values[name] = t;
         captions[name] = t;
     }
-    void SetEnabled(std::string_view c, bool e) override { enabled[std::string(c)] = e; }
-    void SetValue(std::string_view c, int v) override { positions[std::string(c)] = v; }
-    void SetMaximum(std::string_view c, int m) override { maximums[std::string(c)] = m; }
+    void SetEnabled(std::string_view c, bool e) override { enabled[Known(c)] = e; }
+    void SetValue(std::string_view c, int v) override { positions[Known(c)] = v; }
+    void SetMaximum(std::string_view c, int m) override { maximums[Known(c)] = m; }
     void SetTimer(std::string_view t, int interval, bool armed) override {
         Timer& timer = timers[std::string(t)];
         timer.interval = interval;
@@ -93,6 +93,15 @@ public:
     bool FileExists(std::string_view name) override { return existing.count(std::string(name)) != 0; }
     void StoreFile(std::string_view name, std::vector<uint8_t> bytes, std::function<void(std::string)> d) override {
         pending.push_back({.kind = "store", .text = std::string(name), .bytes = std::move(bytes), .stored = std::move(d)});
+    }
+
+    // A name the form sends must be one of the window's controls or menu items, as a front end
+    // finds only those.
+    static std::string Known(std::string_view name) {
+        if (FindControl(name)) return std::string(name);
+        for (const MenuSpec& m : WindowMenu())
+            if (name == m.name) return std::string(name);
+        throw std::runtime_error("the window has no control named " + std::string(name));
     }
 
     // The oldest open dialog; it must be of this kind.

@@ -302,6 +302,21 @@ TEST(FormLayout, EveryKeyedControlAndEveryKeyTargetIsInTheTable) {
     }
     EXPECT_EQ(FindControl("PaintBox1")->geometry.width, 616);
     EXPECT_EQ(FindControl("nothing"), nullptr);
+    // A digit button without a direction would turn its digit down.
+    for (const ControlSpec& c : WindowLayout()) {
+        if (c.tag != 0) {
+            EXPECT_TRUE(c.step == 1 || c.step == -1) << c.name;
+        }
+    }
+}
+
+// Every name the form sends is checked against the table, so a name the window lacks fails the
+// tests above instead of going nowhere.
+TEST(FormLayout, TheFakeFaceRefusesANameTheWindowLacks) {
+    FakeFace face;
+    EXPECT_THROW(face.SetEnabled("Button99", true), std::runtime_error);
+    EXPECT_THROW(face.ShowValue("Label99", "0"), std::runtime_error);
+    EXPECT_NO_THROW(face.SetEnabled("WaveS1", true));
 }
 
 // The layout names keys as a tooltip shows them; the key table acts on them. Each key of the
