@@ -11,7 +11,7 @@ import {fit, toggleFit} from './fit.js';
 registerServiceWorker();
 
 const module = await createQuarnel();
-const layout = JSON.parse(module.layout());
+const layout = module.layout();
 const controls = new Map();      // designer name -> element
 const timers = new Map();        // timer name -> interval id
 const canvas = buildWindow(layout, controls);
@@ -24,30 +24,38 @@ let picked = null;  // the save picker's last choice, until the file is stored
 // hear their bare values too.
 let announcing = [];
 const menu = buildMenu(layout.menu, controls, (name) => form.click(name));
+const texts = layout.messageBox;
+// The page shows no access keys in its message boxes: "はい(&Y)" is "はい(Y)", answered by Y.
+const yesNo = [texts.yes, texts.no].map((caption) => caption.replace('&', ''));
+document.documentElement.style.setProperty('--teal', layout.teal);
+
+// A control of the window by its designer name. Any other name is a fault of the page or the
+// form, never to be passed over.
+function control(name) {
+    const el = controls.get(name);
+    if (!el) throw new Error(`the window has no control named ${name}`);
+    return el;
+}
 
 // The form's face: what the form shows, by designer name.
 const face = {
     showValue(name, text) {
-        const el = controls.get(name);
-        if (!el) return;
+        const el = control(name);
         const shown = el.querySelector(':scope > .value') || el;
         if (shown.textContent === text) return;
         shown.textContent = text;
         if (form) announce(`${el.dataset.accessibleName} ${text}`);
     },
     setEnabled(name, enabled) {
-        const el = controls.get(name);
-        if (!el) return;
+        const el = control(name);
         if (el.getAttribute('role') === 'menuitem') el.setAttribute('aria-disabled', String(!enabled));
         else el.disabled = !enabled;
     },
     setValue(name, value) {
-        const el = controls.get(name);
-        if (el) el.value = value;
+        control(name).value = value;
     },
     setMaximum(name, maximum) {
-        const el = controls.get(name);
-        if (el) el.max = maximum;
+        control(name).max = maximum;
     },
     setTimer(name, interval, armed) {
         clearInterval(timers.get(name));
@@ -66,26 +74,26 @@ const face = {
     askSaveFileName(id, title, filterDescription, filterPattern, proposed) {
         if (!hasSavePicker()) {
             // A download goes to the browser's download folder under the proposed name.
-            queueMicrotask(() => form.answerName(id, proposed));
+            queueMicrotask(() => form.answer(id, proposed));
             return;
         }
         // Still inside the click or key that saves: the browser shows its picker only then.
         pickSaveFile(proposed).then((choice) => {
             picked = choice;
-            form.answerName(id, choice ? choice.name : null);
+            form.answer(id, choice ? choice.name : null);
         }, (error) => {
-            form.answerName(id, null);
-            showMessage('警告', error.message, ['OK']);
+            form.answer(id, null);
+            showMessage(texts.warning, error.message, ['OK']);
         });
     },
     information(id, text) {
-        showMessage('情報', text, ['OK']).then(() => form.acknowledge(id));
+        showMessage(texts.information, text, ['OK']).then(() => form.answer(id, null));
     },
     askYesNo(id, text) {
-        showMessage('情報', text, ['はい(Y)', 'いいえ(N)']).then((button) => form.answerYesNo(id, button === 0));
+        showMessage(texts.information, text, yesNo).then((button) => form.answer(id, button === 0));
     },
     warning(id, text) {
-        showMessage('警告', text, ['OK']).then(() => form.acknowledge(id));
+        showMessage(texts.warning, text, ['OK']).then(() => form.answer(id, null));
     },
     // The picker has asked about replacing a file already; a download never replaces one.
     fileExists() {
@@ -97,10 +105,10 @@ const face = {
         picked = null;
         if (!choice) {
             downloadFile(name, bytes);
-            queueMicrotask(() => form.stored(id, ''));
+            queueMicrotask(() => form.answer(id, ''));
             return;
         }
-        writePickedFile(choice, bytes).then((failure) => form.stored(id, failure));
+        writePickedFile(choice, bytes).then((failure) => form.answer(id, failure));
     },
 };
 

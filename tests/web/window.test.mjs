@@ -9,6 +9,8 @@ import {Session, openBrowser, probe, waitFor} from './support.mjs';
 import {Script, apply, decodePng, openPage, playEnded, replay} from './window.mjs';
 
 let session, site, browser, page;
+// What the pages threw: the face refuses a name the window lacks, and nothing else may throw.
+const pageErrors = [];
 
 before(async () => {
     session = new Session();
@@ -19,6 +21,7 @@ before(async () => {
     await pulse.startRecording();
     site = await session.serve();
     ({page} = await openBrowser('chromium', session, {env: pulse.env}));
+    page.raw.on('pageerror', (error) => pageErrors.push(String(error)));
     browser = page.browser;
 });
 after(() => session && session.close());
@@ -366,7 +369,13 @@ describe('focus', () => {
 // The save picker is the one thing stood in for: it answers as the test plans, with a real
 // file handle of the origin's private file system, so the page's own createWritable path runs.
 function standInPicker() {
-    window.picker = {calls: [], plan: []};
+    window.picker = {calls: [], plan: [], downloads: []};
+    // A download is a click on a link to the file.
+    const click = HTMLAnchorElement.prototype.click;
+    HTMLAnchorElement.prototype.click = function () {
+        if (this.download) window.picker.downloads.push(this.download);
+        return click.call(this);
+    };
     window.showSaveFilePicker = async (options) => {
         window.picker.calls.push({options: JSON.parse(JSON.stringify(options)), inGesture: navigator.userActivation.isActive});
         const plan = window.picker.plan.shift();
@@ -386,6 +395,7 @@ describe('save through the picker', () => {
     let tab, script;
     before(async () => {
         const raw = await browser.newPage();
+        raw.on('pageerror', (error) => pageErrors.push(String(error)));
         await raw.setViewport({width: 800, height: 700});
         await raw.evaluateOnNewDocument(standInPicker);
         tab = {raw, evaluate: (fn, ...args) => raw.evaluate(fn, ...args), click: (s) => raw.click(s), goto: (u) => raw.goto(u)};
@@ -458,6 +468,7 @@ describe('save through the picker', () => {
         await save({cancel: true});
         assert.equal(await message(), null);
         assert.equal(await tab.evaluate(() => globalThis.quarnel.form.dialogOpen()), false);
+        assert.deepEqual(await tab.evaluate(() => window.picker.downloads), [], 'nothing downloaded instead');
         await apply(tab, ['Button9']);
         script.add('Button9');
         await script.expectForm(tab, 'the window works on');
@@ -471,4 +482,8 @@ describe('save through the picker', () => {
         await waitFor('the warning to close and the form to hear of it', probe(tab, () =>
             !document.querySelector('dialog.message[open]') && !globalThis.quarnel.form.dialogOpen()), 5000);
     });
+});
+
+test('the pages threw nothing: every name the form sent is a control of the window', () => {
+    assert.deepEqual(pageErrors, []);
 });
