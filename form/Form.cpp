@@ -340,6 +340,7 @@ void Form::Start() {
         face_.Warning(kDeviceFailed, Answer<>([] {}));
         return;
     }
+    deviceOpened_ = false;
     SetEnabled("WaveS1", ui_.saveEnabled, true);
 }
 
@@ -354,11 +355,15 @@ void Form::Stop() {
 void Form::OnDeviceNotification(const DeviceNotification& n) {
     if (!audio_) return;
     const bool playing = state_.playing;
+    // A device lost before it ever opened (a sound that never started) is a failed open.
+    const bool opened = deviceOpened_ || n.handle != state_.deviceHandle;
+    if (n.event == DeviceEvent::Open && n.handle == state_.deviceHandle) deviceOpened_ = true;
     playback::Dispatch(state_, *audio_, n);
     RefreshAfterPlay();  // a lost device ends the play here
     UpdatePlayControls();
     // A device lost after a stop (the timer, a save, the close) ended nothing the user hears.
-    if (n.event == DeviceEvent::Lost && playing && !state_.playing) face_.Warning(kDeviceLost, Answer<>([] {}));
+    if (n.event == DeviceEvent::Lost && playing && !state_.playing)
+        face_.Warning(opened ? kDeviceLost : kDeviceFailed, Answer<>([] {}));
 }
 
 void Form::UpdatePlayControls() {

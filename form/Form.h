@@ -130,6 +130,7 @@ private:
     Controls ui_;
     ViewImage view_;
     bool toneStale_ = false;  // buffer A and the trace lag behind the controls
+    bool deviceOpened_ = false;  // the open notice of the play's device has come
     std::string saveFolder_;
     std::function<CivilDate()> today_ = LocalToday;
     int dialogs_ = 0;  // dialogs open, waiting for their answer

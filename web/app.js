@@ -13,7 +13,7 @@ registerServiceWorker();
 const module = await createQuarnel();
 const layout = module.layout();
 const controls = new Map();      // designer name -> element
-const timers = new Map();        // timer name -> interval id
+const timers = new Map();        // timer name -> {interval, id}; id 0 while it waits for the sound
 const canvas = buildWindow(layout, controls);
 const context2d = canvas.getContext('2d', {alpha: false});
 const live = document.getElementById('announce');
@@ -52,15 +52,21 @@ const face = {
         else el.disabled = !enabled;
     },
     setValue(name, value) {
-        control(name).value = value;
+        // The bar is set at every tick, full or not: only a change reaches the page.
+        const el = control(name);
+        if (Number(el.value) !== value) el.value = value;
     },
     setMaximum(name, maximum) {
         control(name).max = maximum;
     },
     setTimer(name, interval, armed) {
-        clearInterval(timers.get(name));
+        clearInterval(timers.get(name)?.id);
         timers.delete(name);
-        if (armed) timers.set(name, setInterval(() => form.timerFired(name), interval));
+        if (!armed) return;
+        const timer = {interval, id: 0};
+        timers.set(name, timer);
+        // The play that this click starts opens the output only after this call.
+        queueMicrotask(() => armWhenHeard(name, timer));
     },
     repaintView() {
         if (form) paintView();
@@ -130,6 +136,15 @@ function announce(text) {
         announcing = [];
     });
     announcing.push(text);
+}
+
+// A play is heard a little after its click: its timers count from its first audible frame, so
+// that two seconds sound two seconds and the bar fills with the sound.
+function armWhenHeard(name, timer) {
+    if (timers.get(name) !== timer) return;
+    const heard = output.heard();
+    if (heard) heard.then(() => armWhenHeard(name, timer));
+    else timer.id = setInterval(() => form.timerFired(name), timer.interval);
 }
 
 function paintView() {

@@ -6,13 +6,17 @@
 //   output.reset(handle);                  // stops at once; every queued buffer comes back
 //   output.close(handle);                  // as reset, then "close"
 //   output.shutdown();                     // the owner is gone: stop, and report nothing more
+//   output.heard();                        // a promise of the play's first audible frame, or null
 //
 // Notifications arrive through the callback, in the order they happen and never inside a call
 // of ours: "open" once the context runs, "done" with the id of each buffer that has played (or
 // that a reset or close returned), "close", and "lost" with a reason when the browser stops the
-// context on its own ("refused": it never started; "suspended", "interrupted", "closed": it
-// stopped mid-play, as on the iPad's lock screen). After "lost" the device is still open: the
-// caller resets and closes it as after any lost device.
+// context on its own ("refused": it never started, before any "open"; "suspended",
+// "interrupted", "closed": it stopped mid-play, as on the iPad's lock screen). After "lost" the
+// device is still open: the caller resets and closes it as after any lost device.
+//
+// A play is heard only some time after its open: the first buffer starts a little ahead of the
+// context's clock. heard() tells when, so that whatever counts the play's time counts from there.
 //
 // Queued buffers play back to back: each one starts on the sample frame where the one before
 // ends. Samples go out as s / 32768, so a 16-bit output reproduces them exactly.
@@ -27,14 +31,13 @@ const LEAD_SECONDS = 0.05;
 const START_LEAD_SECONDS = 0.2;
 // How long a closed output keeps its context running before suspending it.
 const IDLE_SUSPEND_MS = 1000;
-
-function contextClass() {
-    return globalThis.AudioContext || globalThis.webkitAudioContext || null;
-}
+// A context that is not running this long after the click will not start: no output device, or
+// the browser keeps the sound from the page. The user hears of it well within two seconds.
+export const START_TIMEOUT_MS = 1500;
 
 // The context time of a frame, rounded so that the browser reads it back as that very frame:
 // a start between two frames would be interpolated, and the samples would change.
-function frameTime(frame, rate) {
+export function frameTime(frame, rate) {
     let t = frame / rate;
     while (t * rate < frame) t = nextUp(t);
     while (t * rate > frame) t = nextDown(t);
@@ -67,6 +70,17 @@ export class WebAudioOutput {
         this.ourChange = false;  // the state change under way is one we asked for
         this.idleTimer = 0;
         this.runningSince = -Infinity;  // context time at which it last started running
+        this.startTimer = 0;
+        this.start = null;    // {handle, promise, resolve, timer}: the play's first frame, not yet heard
+        this.spare = [];      // AudioBuffers whose sources have ended, for the next writes
+        this.left = null;     // the conversion's scratch, one buffer long
+        this.right = null;
+    }
+
+    // Resolves once the first frame of the open play is audible; null when no play waits for
+    // its first frame.
+    heard() {
+        return this.start && this.start.promise;
     }
 
     // Creates the context, or resumes the one there is, from the user's gesture. Returns the new
@@ -74,31 +88,53 @@ export class WebAudioOutput {
     open() {
         if (this.handle) this.close(this.handle);
         clearTimeout(this.idleTimer);
-        const Context = contextClass();
+        const Context = globalThis.AudioContext;
         if (!Context) return 0;
         if (!this.context || this.context.state === 'closed') {
+            // Safari mutes a page's sound in the iPad's silent mode unless it plays as media; the
+            // session type counts only when set before the context starts.
+            if (globalThis.navigator?.audioSession) navigator.audioSession.type = 'playback';
             try {
-                this.context = Context === globalThis.AudioContext
-                    ? new Context({sampleRate: SAMPLE_RATE, latencyHint: 'playback'})
-                    : new Context();
+                this.context = new Context({sampleRate: SAMPLE_RATE, latencyHint: 'playback'});
             } catch (error) {
                 this.context = null;
                 return 0;
             }
             this.context.addEventListener('statechange', () => this.stateChanged());
             this.runningSince = 0;
+            this.spare = [];
         }
         const handle = ++this.lastHandle;
         this.handle = handle;
         this.opened = false;
         this.nextFrame = 0;
+        this.waitForStart(handle);
         if (this.context.state === 'running') {
             this.opened = true;
             this.post('open', handle);
         } else {
             this.resume(handle);
+            clearTimeout(this.startTimer);
+            this.startTimer = setTimeout(() => {
+                if (handle === this.handle && !this.opened) this.post('lost', handle, 0, 'refused');
+            }, START_TIMEOUT_MS);
         }
         return handle;
+    }
+
+    waitForStart(handle) {
+        this.endStart();
+        let resolve;
+        const promise = new Promise((r) => { resolve = r; });
+        this.start = {handle, promise, resolve, timer: 0, scheduled: false};
+    }
+
+    // The play's first frame is heard, or will never be: whoever waits goes on.
+    endStart() {
+        if (!this.start) return;
+        clearTimeout(this.start.timer);
+        this.start.resolve();
+        this.start = null;
     }
 
     markRunning() {
@@ -109,9 +145,14 @@ export class WebAudioOutput {
         if (!handle || handle !== this.handle || !this.opened) return;
         const context = this.context;
         const frames = samples.length >> 1;
-        const buffer = context.createBuffer(2, frames, SAMPLE_RATE);
-        const left = new Float32Array(frames);
-        const right = new Float32Array(frames);
+        // A play alternates two buffers, so two AudioBuffers and one scratch pair serve it all.
+        const at = this.spare.findIndex((b) => b.length === frames);
+        const buffer = at >= 0 ? this.spare.splice(at, 1)[0] : context.createBuffer(2, frames, SAMPLE_RATE);
+        if (!this.left || this.left.length !== frames) {
+            this.left = new Float32Array(frames);
+            this.right = new Float32Array(frames);
+        }
+        const {left, right} = this;
         for (let i = 0; i < frames; ++i) {
             left[i] = samples[2 * i] / 32768;
             right[i] = samples[2 * i + 1] / 32768;
@@ -131,19 +172,37 @@ export class WebAudioOutput {
             const lead = Math.max(context.currentTime + LEAD_SECONDS, this.runningSince + START_LEAD_SECONDS);
             this.nextFrame = Math.max(this.nextFrame, Math.ceil(lead * rate));
         }
-        const entry = {id, source};
+        const entry = {id, source, buffer};
         source.onended = () => this.ended(handle, entry);
-        source.start(frameTime(this.nextFrame, rate));
+        const startTime = frameTime(this.nextFrame, rate);
+        source.start(startTime);
+        if (this.start && this.start.handle === handle) this.startHeardAt(startTime);
         // At another context rate the browser resamples; the buffer lasts as long all the same.
         this.nextFrame += Math.round(frames * rate / SAMPLE_RATE);
         this.queued.push(entry);
+    }
+
+    // The first buffer starts at this context time. A stop goes out through the same latency as
+    // the start, so what counts is when the context's clock gets there, not the output's delay.
+    startHeardAt(startTime) {
+        const start = this.start;
+        if (start.scheduled) return;
+        start.scheduled = true;
+        const wait = () => {
+            if (start !== this.start) return;
+            const ahead = (startTime - this.context.currentTime) * 1000;
+            if (ahead <= 0) this.endStart();
+            else start.timer = setTimeout(wait, ahead);
+        };
+        wait();
     }
 
     reset(handle) {
         if (!handle || handle !== this.handle) return;
         const returned = this.queued;
         this.queued = [];
-        for (const {source} of returned) {
+        this.endStart();
+        for (const {source, buffer} of returned) {
             source.onended = null;
             try {
                 source.stop();
@@ -151,6 +210,7 @@ export class WebAudioOutput {
                 // Never started (a context that is not running): nothing to stop.
             }
             source.disconnect();
+            this.spare.push(buffer);
         }
         for (const {id} of returned) this.post('done', handle, id);
     }
@@ -158,6 +218,8 @@ export class WebAudioOutput {
     close(handle) {
         if (!handle || handle !== this.handle) return;
         this.reset(handle);
+        this.endStart();
+        clearTimeout(this.startTimer);
         this.handle = 0;
         this.opened = false;
         this.post('close', handle);
@@ -185,11 +247,14 @@ export class WebAudioOutput {
     resume(handle) {
         this.context.resume().then(() => {
             if (handle !== this.handle || this.opened) return;
-            if (this.context.state === 'running') {
-                this.markRunning();
-                this.opened = true;
-                this.post('open', handle);
-            }
+            // The context has run since the click, even if something suspended it before its
+            // state change reached us: the device was open, and a loss now ends a play.
+            this.markRunning();
+            this.opened = true;
+            clearTimeout(this.startTimer);
+            this.post('open', handle);
+            const state = this.context.state;
+            if (state !== 'running' && !this.ourChange) this.post('lost', handle, 0, state);
         }, () => {
             if (handle === this.handle && !this.opened) this.post('lost', handle, 0, 'refused');
         });
@@ -201,7 +266,10 @@ export class WebAudioOutput {
         if (at < 0) return;
         // Buffers end in the order they were queued; one that reports late takes its
         // predecessors with it, so that Done keeps the queue's order.
-        for (const {id} of this.queued.splice(0, at + 1)) this.post('done', handle, id);
+        for (const {id, buffer} of this.queued.splice(0, at + 1)) {
+            this.spare.push(buffer);
+            this.post('done', handle, id);
+        }
     }
 
     stateChanged() {
@@ -210,7 +278,12 @@ export class WebAudioOutput {
             if (state === 'running' && this.handle && !this.opened) {
                 this.markRunning();
                 this.opened = true;
+                clearTimeout(this.startTimer);
                 this.post('open', this.handle);
+            } else if (state === 'running' && !this.handle) {
+                // Started only after the play had given up on it: idle, it need not run.
+                clearTimeout(this.idleTimer);
+                this.idleTimer = setTimeout(() => this.suspendIdle(), IDLE_SUSPEND_MS);
             }
             return;
         }
