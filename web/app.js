@@ -1,3 +1,4 @@
+// @ts-check
 // The page: builds the window from the layout table of the C++ rules, hands every click, key,
 // slider and timer to the form, and shows what the form says. It holds no rule of its own.
 import createQuarnel from './quarnel.js';
@@ -17,6 +18,7 @@ const timers = new Map();        // timer name -> {interval, id}; id 0 while it 
 const canvas = buildWindow(layout, controls);
 const context2d = canvas.getContext('2d', {alpha: false});
 const live = document.getElementById('announce');
+/** @type {import('./quarnel.js').Form | null} */
 let form = null;
 let picked = null;  // the save picker's last choice, until the file is stored
 // One polite announcement of everything one click or key changed, each with its control's
@@ -38,6 +40,7 @@ function control(name) {
 }
 
 // The form's face: what the form shows, by designer name.
+/** @type {import('./quarnel.js').FormFace} */
 const face = {
     showValue(name, text) {
         const el = control(name);
@@ -169,7 +172,7 @@ function connectControls() {
 function onKey(event) {
     if (event.defaultPrevented || event.ctrlKey || event.metaKey || event.altKey) return;
     if (document.querySelector('dialog[open]') || menu.isOpen()) return;
-    const el = document.activeElement;
+    const el = /** @type {HTMLElement | null} */ (document.activeElement);
     const control = el && el.closest('#ClientArea') ? el.dataset.control || '' : '';
     if (!control && el && el !== document.body && (el.localName === 'button' || el.localName === 'input')) return;
     const key = keyName(event);
@@ -181,9 +184,11 @@ function onKey(event) {
 // The keyboard reaches them with Tab.
 function keepFocusFromPointer() {
     addEventListener('mousedown', (event) => {
-        if (event.button === 0 && event.target.closest('button') && !event.target.closest('dialog')) event.preventDefault();
+        const target = /** @type {Element} */ (event.target);
+        if (event.button === 0 && target.closest('button') && !target.closest('dialog')) event.preventDefault();
     }, true);
-    for (const slider of document.querySelectorAll('#ClientArea input[type=range]')) {
+    const sliders = /** @type {NodeListOf<HTMLInputElement>} */ (document.querySelectorAll('#ClientArea input[type=range]'));
+    for (const slider of sliders) {
         let hadFocus = false;
         slider.addEventListener('pointerdown', () => { hadFocus = document.activeElement === slider; });
         const release = () => {

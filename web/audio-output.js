@@ -1,3 +1,4 @@
+// @ts-check
 // The sound output of the page over Web Audio, with the contract of playback/AudioOutput.h.
 //
 //   const output = new WebAudioOutput((event, handle, id, reason) => ...);
@@ -93,7 +94,9 @@ export class WebAudioOutput {
         if (!this.context || this.context.state === 'closed') {
             // Safari mutes a page's sound in the iPad's silent mode unless it plays as media; the
             // session type counts only when set before the context starts.
-            if (globalThis.navigator?.audioSession) navigator.audioSession.type = 'playback';
+            // Safari's alone, so far: not in the DOM's types.
+            const session = /** @type {{audioSession?: {type: string}}} */ (globalThis.navigator)?.audioSession;
+            if (session) session.type = 'playback';
             try {
                 this.context = new Context({sampleRate: SAMPLE_RATE, latencyHint: 'playback'});
             } catch (error) {
@@ -124,6 +127,7 @@ export class WebAudioOutput {
 
     waitForStart(handle) {
         this.endStart();
+        /** @type {(value?: unknown) => void} */
         let resolve;
         const promise = new Promise((r) => { resolve = r; });
         this.start = {handle, promise, resolve, timer: 0, scheduled: false};

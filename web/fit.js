@@ -1,3 +1,4 @@
+// @ts-check
 // On request the whole window fills the browser's viewport, keeping its proportions: for a
 // projector. The browser's own zoom works either way.
 export function toggleFit() {

@@ -1,6 +1,12 @@
+// @ts-check
 // The menu bar: "&" marks the access key, shown underlined and reached with Alt. Its items go
 // into `controls` by designer name; a click on an enabled item reaches `onClick(name)`.
 
+/**
+ * @param {import('./quarnel.js').MenuLayout[]} items
+ * @param {Map<string, HTMLElement>} controls
+ * @param {(name: string) => void} onClick
+ */
 export function buildMenu(items, controls, onClick) {
     const bar = document.getElementById('MainMenu1');
     const menus = [];
@@ -91,7 +97,7 @@ export function buildMenu(items, controls, onClick) {
             const back = open.returnFocus;
             close();
             if (back && back !== document.body && back.isConnected) back.focus();
-            else document.activeElement?.blur();
+            else /** @type {HTMLElement | null} */ (document.activeElement)?.blur();
         } else if (e.key === 'ArrowDown' || e.key === 'ArrowUp') {
             const step = e.key === 'ArrowDown' ? 1 : -1;
             entries[(at + step + entries.length) % entries.length]?.focus();

@@ -1,5 +1,12 @@
+// @ts-check
 // A message box in the desktop's manner: modal, titled, its buttons in order. Resolves to the
 // index of the button pressed; Escape is the last button.
+/**
+ * @param {string} title
+ * @param {string} text
+ * @param {string[]} buttons
+ * @returns {Promise<number>}
+ */
 export function showMessage(title, text, buttons) {
     return new Promise((resolve) => {
         const box = document.createElement('dialog');
@@ -40,6 +47,6 @@ export function showMessage(title, text, buttons) {
         box.append(heading, body, row);
         document.body.append(box);
         box.showModal();
-        row.firstChild.focus();
+        /** @type {HTMLButtonElement} */ (row.firstChild).focus();
     });
 }

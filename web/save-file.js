@@ -1,3 +1,4 @@
+// @ts-check
 // Saving a file from the page, in two steps as the save command asks: first a name, then the
 // bytes.
 //

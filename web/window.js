@@ -1,6 +1,12 @@
+// @ts-check
 // The window built from the layout table: one element per control, placed, named and described
 // as the table says. Fills `controls` (designer name -> element) and returns the view's canvas.
 
+/**
+ * @param {import('./quarnel.js').Layout} spec
+ * @param {Map<string, HTMLElement>} controls
+ * @returns {HTMLCanvasElement}
+ */
 export function buildWindow(spec, controls) {
     const client = document.getElementById('ClientArea');
     client.style.width = `${spec.width}px`;
@@ -27,7 +33,7 @@ export function buildWindow(spec, controls) {
         if (c.description) describe(el, c);
         controls.get(c.parent).append(el);
         controls.set(c.name, el);
-        if (c.name === 'PaintBox1') view = el;
+        if (c.name === 'PaintBox1') view = /** @type {HTMLCanvasElement} */ (el);
     }
     return view;
 }
@@ -76,7 +82,7 @@ function makeControl(c) {
             range.type = 'range';
             range.min = c.minimum;
             range.max = c.maximum;
-            range.step = 1;
+            range.step = '1';
             range.value = c.value;
             const ticks = document.createElement('datalist');
             ticks.id = `${c.name}-ticks`;
