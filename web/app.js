@@ -2,15 +2,20 @@
 // slider and timer to the form, and shows what the form says. It holds no rule of its own.
 import createQuarnel from './quarnel.js';
 import {WebAudioOutput} from './audio-output.js';
-import {hasSavePicker, pickSaveFile, writePickedFile, downloadFile} from './save-file.js';
+import {downloadFile, hasSavePicker, pickSaveFile, shareFile, canShareFiles, writePickedFile} from './save-file.js';
 import {buildWindow} from './window.js';
 import {buildMenu} from './menu.js';
-import {showMessage} from './message-box.js';
+import {askName, showMessage} from './message-box.js';
 import {fit, toggleFit} from './fit.js';
 
 registerServiceWorker();
 
-const module = await createQuarnel();
+const query = new URLSearchParams(location.search);
+const module = await createQuarnel().catch((error) => {
+    // Without the module there is no window: say so rather than leave the page blank.
+    document.getElementById('failed').hidden = false;
+    throw error;
+});
 const layout = JSON.parse(module.layout());
 const controls = new Map();      // designer name -> element
 const timers = new Map();        // timer name -> interval id
@@ -18,7 +23,6 @@ const canvas = buildWindow(layout, controls);
 const context2d = canvas.getContext('2d', {alpha: false});
 const live = document.getElementById('announce');
 let form = null;
-let picked = null;  // the save picker's last choice, until the file is stored
 // One polite announcement of everything one click or key changed, each with its control's
 // name ("千の位 1、周波数 1440 Hz"): the displays themselves stay quiet, or a screen reader would
 // hear their bare values too.
@@ -68,19 +72,14 @@ const face = {
             window.close();
     },
     askSaveFileName(id, title, filterDescription, filterPattern, proposed) {
-        if (!hasSavePicker()) {
+        if (saveWay() === 'download') {
             // A download goes to the browser's download folder under the proposed name.
             queueMicrotask(() => form.answerName(id, proposed));
             return;
         }
-        // Still inside the click or key that saves: the browser shows its picker only then.
-        pickSaveFile(proposed).then((choice) => {
-            picked = choice;
-            form.answerName(id, choice ? choice.name : null);
-        }, (error) => {
-            form.answerName(id, null);
-            showMessage('警告', error.message, ['OK']);
-        });
+        // The name first, here: the browser's picker empties a file the moment it is picked, so
+        // only a name the form's rules accept may reach it.
+        askName(title, proposed).then((name) => form.answerName(id, name));
     },
     information(id, text) {
         showMessage('情報', text, ['OK']).then(() => form.acknowledge(id));
@@ -91,34 +90,43 @@ const face = {
     warning(id, text) {
         showMessage('警告', text, ['OK']).then(() => form.acknowledge(id));
     },
-    // The picker has asked about replacing a file already; a download never replaces one.
+    // The picker asks before it replaces a file; a download or a share never replaces one.
     fileExists() {
         return false;
     },
     storeFile(id, name, view) {
         const bytes = new Uint8Array(view);  // a copy: the view is the module's memory
-        const choice = picked;
-        picked = null;
-        if (!choice) {
-            downloadFile(name, bytes);
-            queueMicrotask(() => form.stored(id, ''));
-            return;
+        switch (saveWay()) {
+            case 'picker':
+                // Still within the activation of the OK that named the file.
+                pickSaveFile(name).then((choice) => choice ? writePickedFile(choice, bytes) : '', (error) => error.message)
+                    .then((failure) => form.stored(id, failure));
+                return;
+            case 'share':
+                shareFile(name, bytes).then((failure) => form.stored(id, failure));
+                return;
+            default:
+                downloadFile(name, bytes);
+                showNote(`「${name}」をダウンロードしました。ブラウザのダウンロード フォルダにあります。`);
+                queueMicrotask(() => form.stored(id, ''));
         }
-        writePickedFile(choice, bytes).then((failure) => form.stored(id, failure));
     },
 };
 
 const output = new WebAudioOutput((event, handle, id) => form && form.notify(event, handle, id));
 form = new module.Form(face, output);
+openLink();
 paintView();
 connectControls();
 document.getElementById('fit').addEventListener('click', toggleFit);
 addEventListener('resize', fit);
 addEventListener('pagehide', () => form.formClose());
+// A tablet opens with the window filling the screen; the button turns it off.
+if (matchMedia('(pointer: coarse)').matches) toggleFit();
 document.documentElement.dataset.ready = 'true';
 
-// For the page's tests and for a teacher's console: the form as the rules see it.
-globalThis.quarnel = {form, controls, layout};
+// The form as the rules see it, for the page's tests.
+if (query.has('test')) globalThis.quarnel = {form, controls, layout};
 
 function announce(text) {
     if (announcing.length === 0) queueMicrotask(() => {
@@ -128,16 +136,53 @@ function announce(text) {
     announcing.push(text);
 }
 
+// Where a save goes: the browser's save picker; the share sheet in a home-screen app, which
+// cannot download (a blob download would navigate the app away); else a download.
+function saveWay() {
+    if (hasSavePicker()) return 'picker';
+    const standalone = navigator.standalone === true || matchMedia('(display-mode: standalone)').matches;
+    return standalone && canShareFiles() ? 'share' : 'download';
+}
+
+// A short word in the page where the browser itself may show nothing.
+function showNote(text) {
+    const note = document.getElementById('note');
+    note.textContent = text;
+    note.hidden = false;
+}
+
 function paintView() {
     const rgba = form.viewImage();
     context2d.putImageData(new ImageData(new Uint8ClampedArray(rgba), canvas.width, canvas.height), 0, 0);
 }
 
+// A link for the class: ?f=HZ&v=VOL opens the page at that tone. The form clamps the frequency
+// as the digits do, the volume stays within its slider; anything but a whole number is ignored.
+function openLink() {
+    const whole = (key) => (/^-?\d+$/.test(query.get(key) ?? '') ? Number(query.get(key)) : null);
+    const hz = whole('f');
+    if (hz !== null) form.setFrequency(Math.max(-1e9, Math.min(1e9, hz)));
+    const volume = whole('v');
+    const slider = controls.get('LeftVolBar');
+    if (volume !== null) {
+        slider.value = String(volume);  // the range input clamps to its own minimum and maximum
+        form.sliderMoved('LeftVolBar', Number(slider.value));
+    }
+}
+
+// The address follows the tone on screen, so that it can be handed to the class as it stands.
+function followAddress() {
+    const url = new URL(location.href);
+    url.searchParams.set('f', String(form.frequency()));
+    url.searchParams.set('v', controls.get('LeftVolBar').value);
+    if (url.href !== location.href) history.replaceState(history.state, '', url);
+}
+
 function connectControls() {
     for (const c of layout.controls) {
         const el = controls.get(c.name);
-        if (c.kind === 'button') el.addEventListener('click', () => form.click(c.name));
-        if (c.kind === 'trackBar') el.addEventListener('input', () => form.sliderMoved(c.name, Number(el.value)));
+        if (c.kind === 'button') el.addEventListener('click', () => { form.click(c.name); followAddress(); });
+        if (c.kind === 'trackBar') el.addEventListener('input', () => { form.sliderMoved(c.name, Number(el.value)); followAddress(); });
     }
     addEventListener('keydown', onKey);
     keepFocusFromPointer();
@@ -154,7 +199,10 @@ function onKey(event) {
     const control = el && el.closest('#ClientArea') ? el.dataset.control || '' : '';
     if (!control && el && el !== document.body && (el.localName === 'button' || el.localName === 'input')) return;
     const key = keyName(event);
-    if (key && form.keyPress(key, control)) event.preventDefault();
+    if (key && form.keyPress(key, control)) {
+        event.preventDefault();
+        followAddress();
+    }
 }
 
 // A pointer leaves no focus on a button or a slider, as on the desktop, whose controls take
@@ -198,5 +246,6 @@ function registerServiceWorker() {
     navigator.serviceWorker.addEventListener('controllerchange', () => {
         if (updating && !used) location.reload();
     });
-    navigator.serviceWorker.register('sw.js').catch(() => {});
+    // The page works without it, only not offline.
+    navigator.serviceWorker.register('sw.js').catch((error) => console.warn('service worker not registered:', error));
 }

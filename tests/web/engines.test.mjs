@@ -9,7 +9,7 @@ import path from 'node:path';
 import {after, before, describe, test} from 'node:test';
 
 import {ENGINES, Session, openBrowser, probe, waitFor} from './support.mjs';
-import {Script, apply, heardPrefix, openPage, waitForPage} from './window.mjs';
+import {Script, apply, heardPrefix, openPage, testUrl, waitForPage} from './window.mjs';
 
 // 440 Hz to 1000 Hz: every click refills buffer A from where the last refill left the phase.
 const TO_1000_HZ = ['Button2', 'Button7', 'Button7', 'Button7', 'Button7', 'Button8', 'Button8', 'Button8', 'Button8'];
@@ -90,9 +90,9 @@ for (const engine of ENGINES) {
             await site.stop();
             // A mark on the old document, so that only the new one counts as opened.
             await page.evaluate(() => { window.quarnelOldDocument = true; });
-            await page.goto(site.url);
+            await page.goto(testUrl(site.url));
             await waitFor('a new document to open offline', probe(page, () =>
-                !window.quarnelOldDocument && document.documentElement.dataset.ready === 'true'), 30000);
+                !window.quarnelOldDocument && document.documentElement?.dataset.ready === 'true'), 30000);
             script.clear();
             await script.expectForm(page, 'offline, at the start');
             await apply(page, ['Button2']);
