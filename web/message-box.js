@@ -49,7 +49,7 @@ export function showMessage(title, text, buttons) {
 export function askName(title, proposed) {
     return new Promise((resolve) => {
         const box = document.createElement('dialog');
-        box.className = 'message';
+        box.className = 'message file-name';
         box.setAttribute('aria-label', title);
         const heading = document.createElement('div');
         heading.className = 'title';
