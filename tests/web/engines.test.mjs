@@ -82,6 +82,12 @@ for (const engine of ENGINES) {
             assert.deepEqual(fs.readdirSync(page.downloads), [name], 'nothing else downloaded');
             assert.equal(await page.evaluate(() => document.querySelector('dialog[open]')?.textContent ?? ''), '',
                 'no message box');
+            assert.equal(await page.evaluate(() => document.getElementById('note').textContent),
+                '「1000Hz.wav」をダウンロードしました。ブラウザのダウンロード フォルダにあります。');
+            // The form has heard that the file is stored: its keys act again.
+            await page.evaluate(() => dispatchEvent(new KeyboardEvent('keydown', {key: 'q', bubbles: true})));
+            script.add('Button1');
+            await script.expectForm(page, 'q after the download');
         });
 
         test('with the server stopped the page opens again, draws and works', async () => {
