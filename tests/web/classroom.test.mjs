@@ -82,6 +82,16 @@ test('chromium: 編集\'s hidden entry stays hidden when the menu opens', async 
     }), [false, 0]);
 });
 
+// On an iPad's keyboard Option is Alt, and Option+F types "ƒ": the key's place opens the menu.
+test('chromium: Option+F as an iPad\'s keyboard sends it opens the file menu', async () => {
+    await openPage(chromium, site.url);
+    const open = await chromium.evaluate(() => {
+        document.body.dispatchEvent(new KeyboardEvent('keydown', {key: 'ƒ', code: 'KeyF', altKey: true, bubbles: true}));
+        return !document.querySelector('#FileF1 + [role=menu]').hidden && document.activeElement.id;
+    });
+    assert.equal(open, 'WaveS1', 'the menu open, its first entry focused');
+});
+
 // What the page shows of the tone: the frequency, the digits and the volume slider.
 const tone = (page) => page.evaluate(() => ({
     frequency: document.querySelector('#GroupBox1 > .value').textContent,
