@@ -8,8 +8,6 @@ import {buildMenu} from './menu.js';
 import {askName, showMessage} from './message-box.js';
 import {fit, toggleFit} from './fit.js';
 
-registerServiceWorker();
-
 const query = new URLSearchParams(location.search);
 const module = await createQuarnel().catch((error) => {
     // Without the module there is no window: say so rather than leave the page blank.
@@ -124,6 +122,8 @@ addEventListener('pagehide', () => form.formClose());
 // A tablet opens with the window filling the screen; the button turns it off.
 if (matchMedia('(pointer: coarse)').matches) toggleFit();
 document.documentElement.dataset.ready = 'true';
+// Once the page has loaded every file, so that the service worker finds them in the HTTP cache.
+registerServiceWorker();
 
 // The form as the rules see it, for the page's tests.
 if (query.has('test')) globalThis.quarnel = {form, controls, layout};
