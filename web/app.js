@@ -3,15 +3,18 @@
 // slider and timer to the form, and shows what the form says. It holds no rule of its own.
 import createQuarnel from './quarnel.js';
 import {WebAudioOutput} from './audio-output.js';
-import {hasSavePicker, pickSaveFile, writePickedFile, downloadFile} from './save-file.js';
+import {downloadFile, hasSavePicker, pickSaveFile, shareFile, canShareFiles, writePickedFile} from './save-file.js';
 import {buildWindow} from './window.js';
 import {buildMenu} from './menu.js';
-import {showMessage} from './message-box.js';
+import {askName, showMessage} from './message-box.js';
 import {fit, toggleFit} from './fit.js';
 
-registerServiceWorker();
-
-const module = await createQuarnel();
+const query = new URLSearchParams(location.search);
+const module = await createQuarnel().catch((error) => {
+    // Without the module there is no window: say so rather than leave the page blank.
+    document.getElementById('failed').hidden = false;
+    throw error;
+});
 const layout = module.layout();
 const controls = new Map();      // designer name -> element
 const timers = new Map();        // timer name -> {interval, id}; id 0 while it waits for the sound
@@ -20,7 +23,6 @@ const context2d = canvas.getContext('2d', {alpha: false});
 const live = document.getElementById('announce');
 /** @type {import('./quarnel.js').Form | null} */
 let form = null;
-let picked = null;  // the save picker's last choice, until the file is stored
 // One polite announcement of everything one click or key changed, each with its control's
 // name ("千の位 1、周波数 1440 Hz"): the displays themselves stay quiet, or a screen reader would
 // hear their bare values too.
@@ -81,19 +83,14 @@ const face = {
             window.close();
     },
     askSaveFileName(id, title, filterDescription, filterPattern, proposed) {
-        if (!hasSavePicker()) {
+        if (saveWay() === 'download') {
             // A download goes to the browser's download folder under the proposed name.
             queueMicrotask(() => form.answer(id, proposed));
             return;
         }
-        // Still inside the click or key that saves: the browser shows its picker only then.
-        pickSaveFile(proposed).then((choice) => {
-            picked = choice;
-            form.answer(id, choice ? choice.name : null);
-        }, (error) => {
-            form.answer(id, null);
-            showMessage(texts.warning, error.message, ['OK']);
-        });
+        // The name first, here: the browser's picker empties a file the moment it is picked, so
+        // only a name the form's rules accept may reach it.
+        askName(title, proposed).then((name) => form.answer(id, name));
     },
     information(id, text) {
         showMessage(texts.information, text, ['OK']).then(() => form.answer(id, null));
@@ -104,34 +101,45 @@ const face = {
     warning(id, text) {
         showMessage(texts.warning, text, ['OK']).then(() => form.answer(id, null));
     },
-    // The picker has asked about replacing a file already; a download never replaces one.
+    // The picker asks before it replaces a file; a download or a share never replaces one.
     fileExists() {
         return false;
     },
     storeFile(id, name, view) {
         const bytes = new Uint8Array(view);  // a copy: the view is the module's memory
-        const choice = picked;
-        picked = null;
-        if (!choice) {
-            downloadFile(name, bytes);
-            queueMicrotask(() => form.answer(id, ''));
-            return;
+        switch (saveWay()) {
+            case 'picker':
+                // Still within the activation of the OK that named the file.
+                pickSaveFile(name).then((choice) => choice ? writePickedFile(choice, bytes) : '', (error) => error.message)
+                    .then((failure) => form.answer(id, failure));
+                return;
+            case 'share':
+                shareFile(name, bytes).then((failure) => form.answer(id, failure));
+                return;
+            default:
+                downloadFile(name, bytes);
+                showNote(`「${name}」をダウンロードしました。ブラウザのダウンロード フォルダにあります。`);
+                queueMicrotask(() => form.answer(id, ''));
         }
-        writePickedFile(choice, bytes).then((failure) => form.answer(id, failure));
     },
 };
 
 const output = new WebAudioOutput((event, handle, id) => form && form.notify(event, handle, id));
 form = new module.Form(face, output);
+openLink();
 paintView();
 connectControls();
 document.getElementById('fit').addEventListener('click', toggleFit);
 addEventListener('resize', fit);
 addEventListener('pagehide', () => form.formClose());
+// A tablet opens with the window filling the screen; the button turns it off.
+if (matchMedia('(pointer: coarse)').matches) toggleFit();
 document.documentElement.dataset.ready = 'true';
+// Once the page has loaded every file, so that the service worker finds them in the HTTP cache.
+registerServiceWorker();
 
-// For the page's tests and for a teacher's console: the form as the rules see it.
-globalThis.quarnel = {form, controls, layout};
+// The form as the rules see it, for the page's tests.
+if (query.has('test')) globalThis.quarnel = {form, controls, layout};
 
 function announce(text) {
     if (announcing.length === 0) queueMicrotask(() => {
@@ -150,16 +158,53 @@ function armWhenHeard(name, timer) {
     else timer.id = setInterval(() => form.timerFired(name), timer.interval);
 }
 
+// Where a save goes: the browser's save picker; the share sheet in a home-screen app, which
+// cannot download (a blob download would navigate the app away); else a download.
+function saveWay() {
+    if (hasSavePicker()) return 'picker';
+    const standalone = /** @type {{standalone?: boolean}} */ (navigator).standalone === true || matchMedia('(display-mode: standalone)').matches;
+    return standalone && canShareFiles() ? 'share' : 'download';
+}
+
+// A short word in the page where the browser itself may show nothing.
+function showNote(text) {
+    const note = document.getElementById('note');
+    note.textContent = text;
+    note.hidden = false;
+}
+
 function paintView() {
     const rgba = form.viewImage();
     context2d.putImageData(new ImageData(new Uint8ClampedArray(rgba), canvas.width, canvas.height), 0, 0);
 }
 
+// A link for the class: ?f=HZ&v=VOL opens the page at that tone. The form clamps the frequency
+// as the digits do, the volume stays within its slider; anything but a whole number is ignored.
+function openLink() {
+    const whole = (key) => (/^-?\d+$/.test(query.get(key) ?? '') ? Number(query.get(key)) : null);
+    const hz = whole('f');
+    if (hz !== null) form.setFrequency(Math.max(-1e9, Math.min(1e9, hz)));
+    const volume = whole('v');
+    const slider = controls.get('LeftVolBar');
+    if (volume !== null) {
+        slider.value = String(volume);  // the range input clamps to its own minimum and maximum
+        form.sliderMoved('LeftVolBar', Number(slider.value));
+    }
+}
+
+// The address follows the tone on screen, so that it can be handed to the class as it stands.
+function followAddress() {
+    const url = new URL(location.href);
+    url.searchParams.set('f', String(form.frequency()));
+    url.searchParams.set('v', controls.get('LeftVolBar').value);
+    if (url.href !== location.href) history.replaceState(history.state, '', url);
+}
+
 function connectControls() {
     for (const c of layout.controls) {
         const el = controls.get(c.name);
-        if (c.kind === 'button') el.addEventListener('click', () => form.click(c.name));
-        if (c.kind === 'trackBar') el.addEventListener('input', () => form.sliderMoved(c.name, Number(el.value)));
+        if (c.kind === 'button') el.addEventListener('click', () => { form.click(c.name); followAddress(); });
+        if (c.kind === 'trackBar') el.addEventListener('input', () => { form.sliderMoved(c.name, Number(el.value)); followAddress(); });
     }
     addEventListener('keydown', onKey);
     keepFocusFromPointer();
@@ -176,7 +221,10 @@ function onKey(event) {
     const control = el && el.closest('#ClientArea') ? el.dataset.control || '' : '';
     if (!control && el && el !== document.body && (el.localName === 'button' || el.localName === 'input')) return;
     const key = keyName(event);
-    if (key && form.keyPress(key, control)) event.preventDefault();
+    if (key && form.keyPress(key, control)) {
+        event.preventDefault();
+        followAddress();
+    }
 }
 
 // A pointer leaves no focus on a button or a slider, as on the desktop, whose controls take
@@ -222,5 +270,6 @@ function registerServiceWorker() {
     navigator.serviceWorker.addEventListener('controllerchange', () => {
         if (updating && !used) location.reload();
     });
-    navigator.serviceWorker.register('sw.js').catch(() => {});
+    // The page works without it, only not offline.
+    navigator.serviceWorker.register('sw.js').catch((error) => console.warn('service worker not registered:', error));
 }

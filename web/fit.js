@@ -1,6 +1,6 @@
 // @ts-check
-// On request the whole window fills the browser's viewport, keeping its proportions: for a
-// projector. The browser's own zoom works either way.
+// On request the whole window fills the browser's viewport below the toolbar, keeping its
+// proportions: for a projector or a tablet. The browser's own zoom works either way.
 export function toggleFit() {
     const button = document.getElementById('fit');
     const on = button.getAttribute('aria-pressed') !== 'true';
@@ -17,6 +17,9 @@ export function fit() {
         return;
     }
     document.body.classList.add('fitted');
-    const scale = Math.min(innerWidth / frame.offsetWidth, (innerHeight - frame.offsetTop) / frame.offsetHeight);
-    frame.style.transform = `scale(${scale})`;
+    // Below the toolbar, never over the menu bar, and centred across.
+    const width = document.documentElement.clientWidth;
+    const scale = Math.min(width / frame.offsetWidth, (innerHeight - frame.offsetTop) / frame.offsetHeight);
+    const left = (width - frame.offsetWidth * scale) / 2 - frame.offsetLeft;
+    frame.style.transform = `translateX(${left}px) scale(${scale})`;
 }

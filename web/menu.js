@@ -83,7 +83,9 @@ export function buildMenu(items, controls, onClick) {
     });
     document.addEventListener('keydown', (e) => {
         if (e.altKey && !e.ctrlKey && !e.metaKey) {
-            const m = menus.find((x) => x.key && x.key === e.key.toUpperCase());
+            // By the key's place, not its character: Option+F on an iPad's keyboard types "ƒ".
+            const letter = /^Key[A-Z]$/.test(e.code) ? e.code.slice(3) : e.key.toUpperCase();
+            const m = menus.find((x) => x.key && x.key === letter);
             if (m) {
                 e.preventDefault();
                 show(m, true);

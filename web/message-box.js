@@ -50,3 +50,52 @@ export function showMessage(title, text, buttons) {
         /** @type {HTMLButtonElement} */ (row.firstChild).focus();
     });
 }
+
+// The name of the file to save, asked in the page: the proposed name filled in, its stem
+// selected. Resolves to the name typed, or null when cancelled.
+export function askName(title, proposed) {
+    return new Promise((resolve) => {
+        const box = document.createElement('dialog');
+        box.className = 'message file-name';
+        box.setAttribute('aria-label', title);
+        const heading = document.createElement('div');
+        heading.className = 'title';
+        heading.textContent = title;
+        const form = document.createElement('form');
+        form.method = 'dialog';
+        const label = document.createElement('label');
+        label.textContent = 'ファイル名(N):';
+        const input = document.createElement('input');
+        input.type = 'text';
+        input.name = 'name';
+        input.value = proposed;
+        input.spellcheck = false;
+        input.autocomplete = 'off';
+        label.append(input);
+        const row = document.createElement('div');
+        row.className = 'buttons';
+        const ok = document.createElement('button');
+        ok.value = 'ok';
+        ok.textContent = '保存(S)';
+        const cancel = document.createElement('button');
+        cancel.type = 'button';
+        cancel.textContent = 'キャンセル';
+        cancel.addEventListener('click', () => box.close());
+        input.addEventListener('input', () => { ok.disabled = input.value.trim() === ''; });
+        row.append(ok, cancel);
+        form.append(label, row);
+        let name = null;
+        // Enter in the field submits too, as OK does; a submit is within the user's activation.
+        form.addEventListener('submit', () => { name = input.value; });
+        box.addEventListener('close', () => {
+            box.remove();
+            resolve(name);
+        });
+        box.append(heading, form);
+        document.body.append(box);
+        box.showModal();
+        input.focus();
+        const dot = proposed.lastIndexOf('.');
+        input.setSelectionRange(0, dot > 0 ? dot : proposed.length);
+    });
+}

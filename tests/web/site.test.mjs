@@ -7,7 +7,7 @@ import {Session, openBrowser, waitFor} from './support.mjs';
 
 async function loaded(page) {
     await waitFor('the page to load its module', () => page.evaluate(() =>
-        document.documentElement.dataset.ready === 'true'), 20000);
+        document.documentElement?.dataset.ready === 'true'), 20000);
 }
 
 test('chromium: the page is installable as an app under its Japanese name', async (t) => {

@@ -105,9 +105,13 @@ export class Session {
 
     // The site at /, the tests' own files at /test/, on a port of loopback picked by the system.
     // The port is kept when a site is served again, so that the browser sees the same origin.
-    async serve(root = SITE, port = 0) {
-        const server = http.createServer((request, response) => {
+    // `site.requests` lists the paths asked for; `hold(path)` may delay an answer until it resolves.
+    async serve(root = SITE, port = 0, {hold = () => null} = {}) {
+        const requests = [];
+        const server = http.createServer(async (request, response) => {
             const url = new URL(request.url, 'http://localhost');
+            requests.push(url.pathname);
+            await hold(url.pathname);
             let file;
             if (url.pathname.startsWith('/test/')) {
                 const name = url.pathname.slice('/test/'.length);
@@ -132,6 +136,7 @@ export class Session {
         const site = {
             port: server.address().port,
             url: `http://127.0.0.1:${server.address().port}/`,
+            requests,
             running: true,
             stop: async () => {
                 if (!site.running) return;

@@ -31,11 +31,16 @@ export function replay(session, steps) {
 }
 
 export async function waitForPage(page, what = 'the page to build its window') {
-    await waitFor(what, probe(page, () => document.documentElement.dataset.ready === 'true'), 30000);
+    await waitFor(what, probe(page, () => document.documentElement?.dataset.ready === 'true'), 30000);
+}
+
+// The page with its test switch, which hands the form to the tests as globalThis.quarnel.
+export function testUrl(url) {
+    return url + (url.includes('?') ? '&' : '?') + 'test';
 }
 
 export async function openPage(page, url) {
-    await page.goto(url);
+    await page.goto(testUrl(url));
     await waitForPage(page);
 }
 

@@ -127,11 +127,12 @@ public:
         const quarnel::ViewImage& v = form_->View();
         return val(emscripten::typed_memory_view(v.rgba.size(), v.rgba.data()));
     }
+    // The tone's frequency, for the page's address.
+    int Frequency() const { return form_->State().left.frequency; }
 #ifdef QUARNEL_FORM_PROBES
     // What the form holds, for the page's tests only: the shipped module has none of these.
     bool Enabled(const std::string& control) const { return form_->Enabled(control); }
     bool Playing() const { return form_->State().playing; }
-    int Frequency() const { return form_->State().left.frequency; }
     double Amplitude() const { return form_->State().left.amplitude; }
     int Zoom() const { return static_cast<int>(form_->State().zoomMode); }
     bool DialogOpen() const { return form_->DialogOpen(); }
@@ -249,10 +250,10 @@ EMSCRIPTEN_BINDINGS(quarnel) {
         .function("notify", &WebForm::Notify)
         .function("answer", &WebForm::Answer)
         .function("viewImage", &WebForm::ViewImage)
+        .function("frequency", &WebForm::Frequency)
 #ifdef QUARNEL_FORM_PROBES
         .function("enabled", &WebForm::Enabled)
         .function("playing", &WebForm::Playing)
-        .function("frequency", &WebForm::Frequency)
         .function("amplitude", &WebForm::Amplitude)
         .function("zoom", &WebForm::Zoom)
         .function("dialogOpen", &WebForm::DialogOpen)

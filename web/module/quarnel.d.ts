@@ -101,13 +101,14 @@ export interface Form {
     answer(id: number, value: Answer): void;
     /** 616 × 337 RGBA over the module's memory: copy before calling the module again. */
     viewImage(): Uint8Array;
+    /** The tone's frequency in Hz. */
+    frequency(): number;
 }
 
 /** The form's state as the test site's module shows it to the page's tests. */
 export interface FormProbes {
     enabled(name: string): boolean;
     playing(): boolean;
-    frequency(): number;
     amplitude(): number;
     zoom(): number;
     dialogOpen(): boolean;
