@@ -36,8 +36,9 @@ const START_LEAD_SECONDS = 0.2;
 // How long a closed output keeps its context running before suspending it.
 const IDLE_SUSPEND_MS = 1000;
 // A context that is not running this long after the click will not start: no output device, or
-// the browser keeps the sound from the page. The user hears of it well within two seconds.
-export const START_TIMEOUT_MS = 1500;
+// the browser keeps the sound from the page. The user hears of it within two seconds; Firefox
+// on a busy machine has taken 1.5 s to start its first context.
+const START_TIMEOUT_MS = 1900;
 
 // The context time of a frame, rounded so that the browser reads it back as that very frame:
 // a start between two frames would be interpolated, and the samples would change.
