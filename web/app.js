@@ -151,11 +151,16 @@ function announce(text) {
 
 // A play is heard a little after its click: its timers count from its first audible frame, so
 // that two seconds sound two seconds and the bar fills with the sound.
-function armWhenHeard(name, timer) {
+// The end timer sets the end on the output's clock too, where it falls on its frame.
+function armWhenHeard(name, timer, since = null) {
     if (timers.get(name) !== timer) return;
     const heard = output.heard();
-    if (heard) heard.then(() => armWhenHeard(name, timer));
-    else timer.id = setInterval(() => form.timerFired(name), timer.interval);
+    if (heard) {
+        heard.then((startTime) => armWhenHeard(name, timer, startTime));
+        return;
+    }
+    if (name === 'Timer1') output.endAfter(timer.interval, since);
+    timer.id = setInterval(() => form.timerFired(name), timer.interval);
 }
 
 // Where a save goes: the browser's save picker; the share sheet in a home-screen app, which

@@ -8,6 +8,7 @@
 //   output.close(handle);                  // as reset, then "close"
 //   output.shutdown();                     // the owner is gone: stop, and report nothing more
 //   output.heard();                        // a promise of the play's first audible frame, or null
+//   output.endAfter(ms, since);            // the play ends ms after `since` (context seconds) or now
 //
 // Notifications arrive through the callback, in the order they happen and never inside a call
 // of ours: "open" once the context runs, "done" with the id of each buffer that has played (or
@@ -17,7 +18,10 @@
 // device is still open: the caller resets and closes it as after any lost device.
 //
 // A play is heard only some time after its open: the first buffer starts a little ahead of the
-// context's clock. heard() tells when, so that whatever counts the play's time counts from there.
+// context's clock. heard() tells when (it resolves with the first frame's context time), so that
+// whatever counts the play's time counts from there; endAfter() then ends the sound on the very
+// frame, as a timer on the page could not: a stop goes out later than a start by some of the
+// output's latency.
 //
 // Queued buffers play back to back: each one starts on the sample frame where the one before
 // ends. Samples go out as s / 32768, so a 16-bit output reproduces them exactly.
@@ -33,8 +37,9 @@ const START_LEAD_SECONDS = 0.2;
 // How long a closed output keeps its context running before suspending it.
 const IDLE_SUSPEND_MS = 1000;
 // A context that is not running this long after the click will not start: no output device, or
-// the browser keeps the sound from the page. The user hears of it well within two seconds.
-export const START_TIMEOUT_MS = 1500;
+// the browser keeps the sound from the page. The user hears of it within two seconds; Firefox
+// on a busy machine has taken 1.5 s to start its first context.
+const START_TIMEOUT_MS = 1900;
 
 // The context time of a frame, rounded so that the browser reads it back as that very frame:
 // a start between two frames would be interpolated, and the samples would change.
@@ -73,6 +78,7 @@ export class WebAudioOutput {
         this.runningSince = -Infinity;  // context time at which it last started running
         this.startTimer = 0;
         this.start = null;    // {handle, promise, resolve, timer}: the play's first frame, not yet heard
+        this.endTime = null;  // context time at which the open play's sound ends, if set
         this.spare = [];      // AudioBuffers whose sources have ended, for the next writes
         this.left = null;     // the conversion's scratch, one buffer long
         this.right = null;
@@ -111,6 +117,7 @@ export class WebAudioOutput {
         this.handle = handle;
         this.opened = false;
         this.nextFrame = 0;
+        this.endTime = null;
         this.waitForStart(handle);
         if (this.context.state === 'running') {
             this.opened = true;
@@ -134,11 +141,20 @@ export class WebAudioOutput {
     }
 
     // The play's first frame is heard, or will never be: whoever waits goes on.
-    endStart() {
+    endStart(startTime = null) {
         if (!this.start) return;
         clearTimeout(this.start.timer);
-        this.start.resolve();
+        this.start.resolve(startTime);
         this.start = null;
+    }
+
+    endAfter(ms, since = null) {
+        if (!this.handle || !this.opened) return;
+        this.endTime = (since ?? this.context.currentTime) + ms / 1000;
+        for (const entry of this.queued) {
+            if (entry.source) entry.source.stop(this.endTime);
+            else if (entry.startTime < this.endTime) this.schedule(this.handle, entry, entry.samples);
+        }
     }
 
     markRunning() {
@@ -147,6 +163,31 @@ export class WebAudioOutput {
 
     write(handle, id, samples) {
         if (!handle || handle !== this.handle || !this.opened) return;
+        const context = this.context;
+        const frames = samples.length >> 1;
+        const rate = context.sampleRate;
+        // Behind the buffer that plays, on the frame where it ends. With nothing playing, or when
+        // that frame has passed already (the page was held up), a little ahead of the clock:
+        // a start in the past would play at once, out of step with the frames planned.
+        const now = context.currentTime * rate;
+        if (this.queued.length === 0 || this.nextFrame <= now) {
+            const lead = Math.max(context.currentTime + LEAD_SECONDS, this.runningSince + START_LEAD_SECONDS);
+            this.nextFrame = Math.max(this.nextFrame, Math.ceil(lead * rate));
+        }
+        const startTime = frameTime(this.nextFrame, rate);
+        // At another context rate the browser resamples; the buffer lasts as long all the same.
+        this.nextFrame += Math.round(frames * rate / SAMPLE_RATE);
+        const entry = {id, source: null, buffer: null, startTime, samples: null};
+        this.queued.push(entry);
+        if (this.endTime !== null && startTime >= this.endTime) {
+            // After the play's end: silent, unless a later end reaches it.
+            entry.samples = samples.slice();
+            return;
+        }
+        this.schedule(handle, entry, samples);
+    }
+
+    schedule(handle, entry, samples) {
         const context = this.context;
         const frames = samples.length >> 1;
         // A play alternates two buffers, so two AudioBuffers and one scratch pair serve it all.
@@ -167,23 +208,13 @@ export class WebAudioOutput {
         const source = context.createBufferSource();
         source.buffer = buffer;
         source.connect(context.destination);
-        const rate = context.sampleRate;
-        // Behind the buffer that plays, on the frame where it ends. With nothing playing, or when
-        // that frame has passed already (the page was held up), a little ahead of the clock:
-        // a start in the past would play at once, out of step with the frames planned.
-        const now = context.currentTime * rate;
-        if (this.queued.length === 0 || this.nextFrame <= now) {
-            const lead = Math.max(context.currentTime + LEAD_SECONDS, this.runningSince + START_LEAD_SECONDS);
-            this.nextFrame = Math.max(this.nextFrame, Math.ceil(lead * rate));
-        }
-        const entry = {id, source, buffer};
+        entry.source = source;
+        entry.buffer = buffer;
+        entry.samples = null;
         source.onended = () => this.ended(handle, entry);
-        const startTime = frameTime(this.nextFrame, rate);
-        source.start(startTime);
-        if (this.start && this.start.handle === handle) this.startHeardAt(startTime);
-        // At another context rate the browser resamples; the buffer lasts as long all the same.
-        this.nextFrame += Math.round(frames * rate / SAMPLE_RATE);
-        this.queued.push(entry);
+        source.start(entry.startTime);
+        if (this.endTime !== null) source.stop(this.endTime);
+        if (this.start && this.start.handle === handle) this.startHeardAt(entry.startTime);
     }
 
     // The first buffer starts at this context time. A stop goes out through the same latency as
@@ -195,7 +226,7 @@ export class WebAudioOutput {
         const wait = () => {
             if (start !== this.start) return;
             const ahead = (startTime - this.context.currentTime) * 1000;
-            if (ahead <= 0) this.endStart();
+            if (ahead <= 0) this.endStart(startTime);
             else start.timer = setTimeout(wait, ahead);
         };
         wait();
@@ -206,10 +237,15 @@ export class WebAudioOutput {
         const returned = this.queued;
         this.queued = [];
         this.endStart();
+        // Past the play's set end the sound has stopped on its frame already; a stop now could
+        // only move that.
+        const cut = this.endTime === null || this.context.currentTime < this.endTime;
+        this.endTime = null;
         for (const {source, buffer} of returned) {
+            if (!source) continue;
             source.onended = null;
             try {
-                source.stop();
+                if (cut) source.stop();
             } catch (error) {
                 // Never started (a context that is not running): nothing to stop.
             }
@@ -271,7 +307,7 @@ export class WebAudioOutput {
         // Buffers end in the order they were queued; one that reports late takes its
         // predecessors with it, so that Done keeps the queue's order.
         for (const {id, buffer} of this.queued.splice(0, at + 1)) {
-            this.spare.push(buffer);
+            if (buffer) this.spare.push(buffer);
             this.post('done', handle, id);
         }
     }

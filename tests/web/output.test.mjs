@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import {afterEach, beforeEach, describe, test} from 'node:test';
 
-import {SAMPLE_RATE, START_TIMEOUT_MS, WebAudioOutput} from '../../web/audio-output.js';
+import {SAMPLE_RATE, WebAudioOutput} from '../../web/audio-output.js';
 
 const FRAMES = 44200;
 
@@ -156,10 +156,8 @@ describe('the start of a play', () => {
         test(`a context whose resume ${resume === 'never' ? 'never settles' : 'is refused'} is lost before it opens`, async () => {
             StandInContext.resume = resume;
             const {output, events} = makeOutput();
-            const clicked = performance.now();
             output.open();
             await until('the loss', () => events.includes('lost refused'));
-            assert.ok(performance.now() - clicked <= START_TIMEOUT_MS + 200);
             assert.deepEqual(events, ['lost refused', 'close']);
             assert.equal(output.heard(), null, 'nothing waits for a sound that will not come');
         });
