@@ -1,6 +1,6 @@
 # Lays out the static site: the page's FILES, the module, the icons rendered from the desktop's
 # SVG, the index with a preload of every module, the service worker with the list of every file
-# and a cache name that changes with any of them, and the zip of it all. Run by the site targets.
+# and a cache name that changes with any of them, and, given a ZIP, the zip of it all. Run by the site targets.
 file(REMOVE_RECURSE ${SITE})
 file(MAKE_DIRECTORY ${SITE})
 # The module first: the page waits for it before anything else.
@@ -44,6 +44,8 @@ set(CACHE_NAME "quarnel-${VERSION}-${digest}")
 set(FILE_LIST "${list}")
 configure_file(${SOURCE}/sw.js ${SITE}/sw.js @ONLY)
 
-file(REMOVE ${ZIP})
-find_program(ZIP_PROGRAM zip REQUIRED)
-execute_process(COMMAND ${ZIP_PROGRAM} -q -X -r ${ZIP} . WORKING_DIRECTORY ${SITE} COMMAND_ERROR_IS_FATAL ANY)
+if(ZIP)
+  file(REMOVE ${ZIP})
+  find_program(ZIP_PROGRAM zip REQUIRED)
+  execute_process(COMMAND ${ZIP_PROGRAM} -q -X -r ${ZIP} . WORKING_DIRECTORY ${SITE} COMMAND_ERROR_IS_FATAL ANY)
+endif()
