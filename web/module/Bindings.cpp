@@ -118,7 +118,7 @@ public:
     void Notify(const std::string& event, uint32_t handle, uint32_t id) { audio_->Deliver(event, handle, id); }
 
     // The answer to the face's dialog or store call of that number: the chosen name (null when
-    // cancelled), true for はい, the failure ('' when stored), or nothing for a closed message.
+    // cancelled), true for はい, the failure ('' when stored), or null for a closed message box.
     void Answer(int id, val value) { face_.Answer(id, value); }
 
     // The view's pixels, RGBA rows of 616, as a view over the module's memory: the page copies
