@@ -9,12 +9,7 @@
  */
 export function showMessage(title, text, buttons) {
     return new Promise((resolve) => {
-        const box = document.createElement('dialog');
-        box.className = 'message';
-        box.setAttribute('aria-label', title);
-        const heading = document.createElement('div');
-        heading.className = 'title';
-        heading.textContent = title;
+        const {box, heading} = titledBox(title, 'message');
         const body = document.createElement('p');
         body.textContent = text;
         const row = document.createElement('div');
@@ -55,12 +50,7 @@ export function showMessage(title, text, buttons) {
 // selected. Resolves to the name typed, or null when cancelled.
 export function askName(title, proposed) {
     return new Promise((resolve) => {
-        const box = document.createElement('dialog');
-        box.className = 'message file-name';
-        box.setAttribute('aria-label', title);
-        const heading = document.createElement('div');
-        heading.className = 'title';
-        heading.textContent = title;
+        const {box, heading} = titledBox(title, 'message file-name');
         const form = document.createElement('form');
         form.method = 'dialog';
         const label = document.createElement('label');
@@ -98,4 +88,14 @@ export function askName(title, proposed) {
         const dot = proposed.lastIndexOf('.');
         input.setSelectionRange(0, dot > 0 ? dot : proposed.length);
     });
+}
+
+function titledBox(title, className) {
+    const box = document.createElement('dialog');
+    box.className = className;
+    box.setAttribute('aria-label', title);
+    const heading = document.createElement('div');
+    heading.className = 'title';
+    heading.textContent = title;
+    return {box, heading};
 }

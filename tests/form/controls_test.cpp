@@ -98,8 +98,9 @@ TEST(FormDigits, SetFrequencyClampsAsTheDigitsDo) {
         std::array<int32_t, 5> digits;
         int32_t frequency;
     };
-    for (const Case& c : {Case{1000, {0, 1, 0, 0, 0}, 1000}, Case{35, {0, 0, 0, 3, 5}, 35}, Case{20000, {2, 0, 0, 0, 0}, 20000},
-                          Case{34, {0, 0, 0, 3, 5}, 35}, Case{0, {0, 0, 0, 3, 5}, 35}, Case{-7, {0, 0, 0, 3, 5}, 35},
+    for (const Case& c : {Case{1000, {0, 1, 0, 0, 0}, 1000}, Case{35, {0, 0, 0, 3, 5}, 35},
+                          Case{20000, {2, 0, 0, 0, 0}, 20000}, Case{34, {0, 0, 0, 3, 5}, 35},
+                          Case{0, {0, 0, 0, 3, 5}, 35}, Case{-7, {0, 0, 0, 3, 5}, 35},
                           Case{20001, {2, 0, 0, 0, 0}, 20000}, Case{123456, {2, 0, 0, 0, 0}, 20000}}) {
         FormFixture f;
         f.form->SetFrequency(c.hz);

@@ -30,19 +30,24 @@ const cached = (page) => page.evaluate(async () => {
     return out;
 });
 
+// The next version: another cache name and another page, as a rebuild gives.
+function nextVersion(session) {
+    const next = session.path('site-next');
+    fs.cpSync(SITE, next, {recursive: true});
+    const sw = fs.readFileSync(path.join(next, 'sw.js'), 'utf8');
+    const oldName = sw.match(/const CACHE = '([^']+)'/)[1];
+    const newName = `${oldName}-next`;
+    fs.writeFileSync(path.join(next, 'sw.js'), sw.replace(oldName, newName));
+    const index = fs.readFileSync(path.join(next, 'index.html'), 'utf8');
+    fs.writeFileSync(path.join(next, 'index.html'), index.replace('<html lang="ja">', '<html lang="ja" data-build="next">'));
+    return {next, oldName, newName};
+}
+
 for (const engine of ENGINES) {
     test(`${engine}: after one visit the page opens offline, and a new version replaces the old cleanly`, async (t) => {
         const session = new Session();
         t.after(() => session.close());
-        // The next version: another cache name and another page, as a rebuild gives.
-        const next = session.path('site-next');
-        fs.cpSync(SITE, next, {recursive: true});
-        const sw = fs.readFileSync(path.join(next, 'sw.js'), 'utf8');
-        const oldName = sw.match(/const CACHE = '([^']+)'/)[1];
-        const newName = `${oldName}-next`;
-        fs.writeFileSync(path.join(next, 'sw.js'), sw.replace(oldName, newName));
-        const index = fs.readFileSync(path.join(next, 'index.html'), 'utf8');
-        fs.writeFileSync(path.join(next, 'index.html'), index.replace('<html lang="ja">', '<html lang="ja" data-build="next">'));
+        const {next, oldName, newName} = nextVersion(session);
 
         let site = await session.serve();
         const {page} = await openBrowser(engine, session);
@@ -83,11 +88,7 @@ for (const engine of ENGINES) {
 test('chromium: a new version does not reload a page that has been used', async (t) => {
     const session = new Session();
     t.after(() => session.close());
-    const next = session.path('site-next');
-    fs.cpSync(SITE, next, {recursive: true});
-    const sw = fs.readFileSync(path.join(next, 'sw.js'), 'utf8');
-    const oldName = sw.match(/const CACHE = '([^']+)'/)[1];
-    fs.writeFileSync(path.join(next, 'sw.js'), sw.replace(oldName, `${oldName}-next`));
+    const {next} = nextVersion(session);
 
     let site = await session.serve();
     const {page} = await openBrowser('chromium', session);
