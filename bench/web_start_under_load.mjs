@@ -1,7 +1,9 @@
 // The start of a play under load, run by hand: Chromium pinned to two cores that two busy loops
 // share with it, recorded at a private PulseAudio server. For the page's two-second play and for
 // a page that plays one OscillatorNode for two seconds, each play's silent gaps (more than two
-// frames of zeros on both channels) in its first 0.2 s of sound. Usage: node
+// frames of zeros on both channels) in its first 0.2 s of sound, and the frames missing from its
+// two seconds (both end on their frame, two seconds after their first: a frame the output
+// dropped shortens the sound). Usage: node
 // bench/web_start_under_load.mjs [plays per page, 11]
 import {spawn} from 'node:child_process';
 import fs from 'node:fs';
@@ -27,6 +29,16 @@ function gapsAtStart(recording) {
         run = 0;
     }
     return lost / RATE * 1000;
+}
+
+function soundMs(recording) {
+    const frames = recording.length / 2;
+    const loud = (f) => recording[2 * f] !== 0 || recording[2 * f + 1] !== 0;
+    let first = 0;
+    while (first < frames && !loud(first)) ++first;
+    let last = frames - 1;
+    while (last > first && !loud(last)) --last;
+    return (last + 1 - first) / RATE * 1000;
 }
 
 // One OscillatorNode at the page's start-up tone (440 Hz, amplitude 0.2), two seconds from a click.
@@ -59,6 +71,7 @@ try {
     const results = {};
     for (const kind of ['page', 'oscillator']) {
         const lost = [];
+        const missing = [];
         for (let i = 0; i < plays; ++i) {
             if (kind === 'page') {
                 await page.goto(site.url);
@@ -72,12 +85,15 @@ try {
             await waitFor('the play to end', () => page.evaluate((k) => k === 'page'
                 ? !document.getElementById('PlayBtn').disabled : document.getElementById('play').dataset.done === 'true', kind), 20000);
             await pulse.waitForSoundToEnd();
-            lost.push(gapsAtStart(await pulse.stopRecording()));
+            const recording = await pulse.stopRecording();
+            lost.push(gapsAtStart(recording));
+            missing.push(2000 - soundMs(recording));
         }
         results[kind] = lost;
         const hit = lost.filter((ms) => ms > 0);
         console.log(`${kind.padEnd(10)} ${hit.length} of ${plays} plays lost sound in their first 0.2 s` +
-            (hit.length ? ` (${hit.map((ms) => ms.toFixed(0)).join(', ')} ms)` : ''));
+            (hit.length ? ` (${hit.map((ms) => ms.toFixed(0)).join(', ')} ms)` : '') +
+            `; sound short of 2 s by ${missing.map((ms) => ms.toFixed(1)).join(', ')} ms`);
     }
 } finally {
     for (const hog of hogs) hog.kill('SIGKILL');

@@ -66,7 +66,11 @@ class StandInContext extends EventTarget {
             buffer: null, onended: null, when: null, stopped: false,
             connect() {}, disconnect() {},
             start(when) { source.when = when; },
-            stop() { source.stopped = true; },
+            // The last call counts, as the API specifies for a source not yet stopped.
+            stop(when = 0) {
+                source.stopped = true;
+                source.stopAt = when;
+            },
         };
         this.sources.push(source);
         return source;
@@ -151,17 +155,44 @@ describe('a stream of buffers', () => {
 });
 
 describe('the start of a play', () => {
-    // A start that never comes is a failed open: "lost" before any "open", within two seconds.
+    // A start that never comes is a failed open: "lost" before any "open". A refusal is known at
+    // once, as soon as the refused resume has been handled; a resume that never settles only
+    // after the output has waited for it.
     for (const resume of ['never', 'refuse']) {
         test(`a context whose resume ${resume === 'never' ? 'never settles' : 'is refused'} is lost before it opens`, async () => {
             StandInContext.resume = resume;
             const {output, events} = makeOutput();
             output.open();
-            await until('the loss', () => events.includes('lost refused'));
+            if (resume === 'refuse') await new Promise((resolve) => setTimeout(resolve, 0));
+            else await until('the loss', () => events.includes('lost refused'));
             assert.deepEqual(events, ['lost refused', 'close']);
             assert.equal(output.heard(), null, 'nothing waits for a sound that will not come');
         });
     }
+
+    // The timer slider moved during a play: the end moves with it, and a buffer that was queued
+    // beyond the old end plays after all, on its frame.
+    test('a later end lets the buffers queued past the old one play', async () => {
+        let handle = 0;
+        const {output} = makeOutput((h) => { handle = h; });
+        output.open();
+        await until('open', () => handle);
+        const context = StandInContext.made[0];
+        context.time = 0.5;
+        output.write(handle, 1, silence);
+        const start = context.sources[0].when;
+        output.endAfter(2000, start);
+        output.write(handle, 2, silence);
+        output.write(handle, 3, silence);  // starts past the end: not scheduled yet
+        assert.equal(context.sources.length, 2);
+        assert.ok(context.sources.every((s) => s.stopAt === start + 2));
+        context.time = 1.5;
+        output.endAfter(5000);
+        assert.equal(context.sources.length, 3);
+        assert.ok(context.sources.every((s) => s.stopAt === 6.5), 'every buffer ends at the new end');
+        assert.equal(context.sources[2].when * SAMPLE_RATE - context.sources[1].when * SAMPLE_RATE, FRAMES);
+        output.close(handle);
+    });
 
     // Suspended after it ran but before its state change was delivered (a lock screen at the
     // click): the play did start, so the loss ends it as a loss mid-play.
