@@ -27,7 +27,6 @@ class FormFace {
 public:
     virtual ~FormFace() = default;
 
-    virtual void SetCaption(std::string_view control, std::string_view text) = 0;
     // What a display control (a digit, the zoom box, the frequency group) shows to a screen
     // reader, announced when it changes. A label shows it as its caption too.
     virtual void ShowValue(std::string_view control, std::string_view text) = 0;

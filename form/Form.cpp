@@ -82,7 +82,7 @@ void Form::FormDestroy() {
 
 void Form::Click(std::string_view control) {
     if (const ControlSpec* c = FindControl(control); c && c->kind == ControlKind::Button && c->tag != 0) {
-        if (std::string_view(c->caption) == "+")
+        if (c->step > 0)
             VolUp(c->tag);
         else
             VolDn(c->tag);
@@ -251,6 +251,14 @@ void Form::FreqChange() {
     ToneChange();
 }
 
+void Form::SetFrequency(int hz) {
+    // Five digits hold at most 99999; FreqChange then clamps as after a click.
+    int rest = std::clamp(hz, 0, 99999);
+    for (std::size_t i = state_.digitValues.size(); i-- > 0; rest /= 10) state_.digitValues[i] = rest % 10;
+    ShowDigits();
+    FreqChange();
+}
+
 void Form::LeftVolBarChange(int position) {
     ui_.volume = position;
     SetVolume(position);
@@ -336,6 +344,7 @@ void Form::Start() {
         face_.Warning(kDeviceFailed, Answer<>([] {}));
         return;
     }
+    deviceOpened_ = false;
     SetEnabled("WaveS1", ui_.saveEnabled, true);
 }
 
@@ -350,11 +359,15 @@ void Form::Stop() {
 void Form::OnDeviceNotification(const DeviceNotification& n) {
     if (!audio_) return;
     const bool playing = state_.playing;
+    // A device lost before it ever opened (a sound that never started) is a failed open.
+    const bool opened = deviceOpened_ || n.handle != state_.deviceHandle;
+    if (n.event == DeviceEvent::Open && n.handle == state_.deviceHandle) deviceOpened_ = true;
     playback::Dispatch(state_, *audio_, n);
     RefreshAfterPlay();  // a lost device ends the play here
     UpdatePlayControls();
     // A device lost after a stop (the timer, a save, the close) ended nothing the user hears.
-    if (n.event == DeviceEvent::Lost && playing && !state_.playing) face_.Warning(kDeviceLost, Answer<>([] {}));
+    if (n.event == DeviceEvent::Lost && playing && !state_.playing)
+        face_.Warning(opened ? kDeviceLost : kDeviceFailed, Answer<>([] {}));
 }
 
 void Form::UpdatePlayControls() {

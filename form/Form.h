@@ -56,6 +56,8 @@ public:
     void VolUp(int tag);
     void VolDn(int tag);
     void FreqChange();
+    // Sets the digits to a frequency given whole (a link to a tone), clamped as the digits clamp.
+    void SetFrequency(int hz);
     void LeftVolBarChange(int position);
     void Button11Click();
     void Button12Click();
@@ -128,6 +130,7 @@ private:
     Controls ui_;
     ViewImage view_;
     bool toneStale_ = false;  // buffer A and the trace lag behind the controls
+    bool deviceOpened_ = false;  // the open notice of the play's device has come
     std::string saveFolder_;
     int dialogs_ = 0;  // dialogs open, waiting for their answer
     std::shared_ptr<Form*> self_;  // answers that arrive after the form has gone find null

@@ -51,7 +51,8 @@ struct ControlSpec {
     bool bold = false;
     bool centred = false;
     Colours colours = Colours::Inherited;
-    int tag = 0;  // the digit a "+" or "-" changes
+    int tag = 0;   // the digit a digit button changes
+    int step = 0;  // +1 or -1: which way that button turns it
     // A slider's or the progress bar's range and start; for a display that reads a value (a digit,
     // the frequency), the range a screen reader is told.
     int minimum = 0, maximum = 0, value = 0;
@@ -88,5 +89,11 @@ std::span<const MenuSpec> WindowMenu();
 inline constexpr const char* kWindowTitle = "正弦波発信器　Quarnel";
 inline constexpr const char* kWindowFont = "ＭＳ Ｐゴシック";
 inline constexpr int kWindowFontPixels = 12;
+
+// The message boxes' titles and the question's buttons ("&" before the access key).
+inline constexpr const char* kInformationTitle = "情報";
+inline constexpr const char* kWarningTitle = "警告";
+inline constexpr const char* kYesCaption = "はい(&Y)";
+inline constexpr const char* kNoCaption = "いいえ(&N)";
 
 }  // namespace quarnel

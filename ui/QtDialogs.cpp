@@ -3,6 +3,7 @@
 #include <QPushButton>
 #include <QSettings>
 
+#include "form/Layout.h"
 #include "ui/Dialogs.h"
 
 namespace quarnel {
@@ -13,8 +14,8 @@ QMessageBox::StandardButton RunBox(QWidget* parent, QMessageBox::Icon icon, cons
                                    const QString& text, QMessageBox::StandardButtons buttons) {
     QMessageBox box(icon, title, text, buttons, parent);
     if (auto* b = box.button(QMessageBox::Ok)) b->setText(QStringLiteral("OK"));
-    if (auto* b = box.button(QMessageBox::Yes)) b->setText(QStringLiteral("はい(&Y)"));
-    if (auto* b = box.button(QMessageBox::No)) b->setText(QStringLiteral("いいえ(&N)"));
+    if (auto* b = box.button(QMessageBox::Yes)) b->setText(QString::fromUtf8(kYesCaption));
+    if (auto* b = box.button(QMessageBox::No)) b->setText(QString::fromUtf8(kNoCaption));
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
@@ -44,14 +45,14 @@ public:
         return dialog.selectedFiles().constFirst();
     }
     void Information(QWidget* parent, const QString& text) override {
-        RunBox(parent, QMessageBox::Information, QStringLiteral("情報"), text, QMessageBox::Ok);
+        RunBox(parent, QMessageBox::Information, QString::fromUtf8(kInformationTitle), text, QMessageBox::Ok);
     }
     bool AskYesNo(QWidget* parent, const QString& text) override {
-        return RunBox(parent, QMessageBox::Information, QStringLiteral("情報"), text,
+        return RunBox(parent, QMessageBox::Information, QString::fromUtf8(kInformationTitle), text,
                       QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
     }
     void Warning(QWidget* parent, const QString& text) override {
-        RunBox(parent, QMessageBox::Warning, QStringLiteral("警告"), text, QMessageBox::Ok);
+        RunBox(parent, QMessageBox::Warning, QString::fromUtf8(kWarningTitle), text, QMessageBox::Ok);
     }
 };
 

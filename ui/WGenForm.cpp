@@ -194,16 +194,6 @@ void TDualWaveGen::PaintBox1Paint(QPainter& p) {
     p.drawImage(0, 0, image);
 }
 
-void TDualWaveGen::SetCaption(std::string_view control, std::string_view text) {
-    QObject* o = Named(control);
-    if (auto* l = qobject_cast<QLabel*>(o))
-        l->setText(Text(text));
-    else if (auto* b = qobject_cast<QPushButton*>(o))
-        b->setText(Text(text));
-    else if (auto* a = qobject_cast<QAction*>(o))
-        a->setText(Text(text));
-}
-
 void TDualWaveGen::ShowValue(std::string_view control, std::string_view text) {
     QWidget* w = Named<QWidget>(control);
     if (auto* l = qobject_cast<QLabel*>(w)) {

@@ -55,7 +55,6 @@ private:
     T* Named(std::string_view name) const;
 
     // The form's face.
-    void SetCaption(std::string_view control, std::string_view text) override;
     void ShowValue(std::string_view control, std::string_view text) override;
     void SetEnabled(std::string_view control, bool enabled) override;
     void SetValue(std::string_view control, int value) override;

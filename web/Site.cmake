@@ -1,11 +1,20 @@
-# Lays out the static site: the page, the module, the icons rendered from the desktop's SVG, the
-# service worker with the list of every file and a cache name that changes with any of them,
-# and the zip of it all. Run by the quarnel_site target.
+# Lays out the static site: the page's FILES, the module, the icons rendered from the desktop's
+# SVG, the index with a preload of every module, the service worker with the list of every file
+# and a cache name that changes with any of them, and, given a ZIP, the zip of it all. Run by the site targets.
 file(REMOVE_RECURSE ${SITE})
 file(MAKE_DIRECTORY ${SITE})
-foreach(f index.html style.css app.js audio-output.js save-file.js manifest.webmanifest)
+# The module first: the page waits for it before anything else.
+set(PRELOADS "<link rel=\"modulepreload\" href=\"quarnel.js\">\n")
+foreach(f ${FILES})
+  if(f STREQUAL "index.html" OR f STREQUAL "sw.js")
+    continue()
+  endif()
   file(COPY ${SOURCE}/${f} DESTINATION ${SITE})
+  if(f MATCHES "\\.js$" AND NOT f STREQUAL "app.js")
+    string(APPEND PRELOADS "<link rel=\"modulepreload\" href=\"${f}\">\n")
+  endif()
 endforeach()
+configure_file(${SOURCE}/index.html ${SITE}/index.html @ONLY)
 file(COPY ${MODULE_JS} ${MODULE_WASM} DESTINATION ${SITE})
 file(COPY_FILE ${ICON} ${SITE}/icon.svg)
 
@@ -24,7 +33,10 @@ set(list "    './',\n")
 foreach(f ${files})
   file(SHA256 ${SITE}/${f} digest)
   string(APPEND digests "${f} ${digest}\n")
-  string(APPEND list "    './${f}',\n")
+  # The page is kept once, as './', which answers for index.html too.
+  if(NOT f STREQUAL "index.html")
+    string(APPEND list "    './${f}',\n")
+  endif()
 endforeach()
 string(SHA256 digest "${digests}")
 string(SUBSTRING ${digest} 0 12 digest)
@@ -32,6 +44,8 @@ set(CACHE_NAME "quarnel-${VERSION}-${digest}")
 set(FILE_LIST "${list}")
 configure_file(${SOURCE}/sw.js ${SITE}/sw.js @ONLY)
 
-file(REMOVE ${ZIP})
-find_program(ZIP_PROGRAM zip REQUIRED)
-execute_process(COMMAND ${ZIP_PROGRAM} -q -X -r ${ZIP} . WORKING_DIRECTORY ${SITE} COMMAND_ERROR_IS_FATAL ANY)
+if(ZIP)
+  file(REMOVE ${ZIP})
+  find_program(ZIP_PROGRAM zip REQUIRED)
+  execute_process(COMMAND ${ZIP_PROGRAM} -q -X -r ${ZIP} . WORKING_DIRECTORY ${SITE} COMMAND_ERROR_IS_FATAL ANY)
+endif()

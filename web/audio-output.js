@@ -1,3 +1,4 @@
+// @ts-check
 // The sound output of the page over Web Audio, with the contract of playback/AudioOutput.h.
 //
 //   const output = new WebAudioOutput((event, handle, id, reason) => ...);
@@ -6,13 +7,21 @@
 //   output.reset(handle);                  // stops at once; every queued buffer comes back
 //   output.close(handle);                  // as reset, then "close"
 //   output.shutdown();                     // the owner is gone: stop, and report nothing more
+//   output.heard();                        // a promise of the play's first audible frame, or null
+//   output.endAfter(ms, since);            // the play ends ms after `since` (context seconds) or now
 //
 // Notifications arrive through the callback, in the order they happen and never inside a call
 // of ours: "open" once the context runs, "done" with the id of each buffer that has played (or
 // that a reset or close returned), "close", and "lost" with a reason when the browser stops the
-// context on its own ("refused": it never started; "suspended", "interrupted", "closed": it
-// stopped mid-play, as on the iPad's lock screen). After "lost" the device is still open: the
-// caller resets and closes it as after any lost device.
+// context on its own ("refused": it never started, before any "open"; "suspended",
+// "interrupted", "closed": it stopped mid-play, as on the iPad's lock screen). After "lost" the
+// device is still open: the caller resets and closes it as after any lost device.
+//
+// A play is heard only some time after its open: the first buffer starts a little ahead of the
+// context's clock. heard() tells when (it resolves with the first frame's context time), so that
+// whatever counts the play's time counts from there; endAfter() then ends the sound on the very
+// frame, as a timer on the page could not: a stop goes out later than a start by some of the
+// output's latency.
 //
 // Queued buffers play back to back: each one starts on the sample frame where the one before
 // ends. Samples go out as s / 32768, so a 16-bit output reproduces them exactly.
@@ -27,14 +36,14 @@ const LEAD_SECONDS = 0.05;
 const START_LEAD_SECONDS = 0.2;
 // How long a closed output keeps its context running before suspending it.
 const IDLE_SUSPEND_MS = 1000;
-
-function contextClass() {
-    return globalThis.AudioContext || globalThis.webkitAudioContext || null;
-}
+// A context that is not running this long after the click will not start: no output device, or
+// the browser keeps the sound from the page. The user hears of it within two seconds; Firefox
+// on a busy machine has taken 1.5 s to start its first context.
+const START_TIMEOUT_MS = 1900;
 
 // The context time of a frame, rounded so that the browser reads it back as that very frame:
 // a start between two frames would be interpolated, and the samples would change.
-function frameTime(frame, rate) {
+export function frameTime(frame, rate) {
     let t = frame / rate;
     while (t * rate < frame) t = nextUp(t);
     while (t * rate > frame) t = nextDown(t);
@@ -67,6 +76,18 @@ export class WebAudioOutput {
         this.ourChange = false;  // the state change under way is one we asked for
         this.idleTimer = 0;
         this.runningSince = -Infinity;  // context time at which it last started running
+        this.startTimer = 0;
+        this.start = null;    // {handle, promise, resolve, timer}: the play's first frame, not yet heard
+        this.endTime = null;  // context time at which the open play's sound ends, if set
+        this.spare = [];      // AudioBuffers whose sources have ended, for the next writes
+        this.left = null;     // the conversion's scratch, one buffer long
+        this.right = null;
+    }
+
+    // Resolves once the first frame of the open play is audible; null when no play waits for
+    // its first frame.
+    heard() {
+        return this.start && this.start.promise;
     }
 
     // Creates the context, or resumes the one there is, from the user's gesture. Returns the new
@@ -74,31 +95,66 @@ export class WebAudioOutput {
     open() {
         if (this.handle) this.close(this.handle);
         clearTimeout(this.idleTimer);
-        const Context = contextClass();
+        const Context = globalThis.AudioContext;
         if (!Context) return 0;
         if (!this.context || this.context.state === 'closed') {
+            // Safari mutes a page's sound in the iPad's silent mode unless it plays as media; the
+            // session type counts only when set before the context starts.
+            // Safari's alone, so far: not in the DOM's types.
+            const session = /** @type {{audioSession?: {type: string}}} */ (globalThis.navigator)?.audioSession;
+            if (session) session.type = 'playback';
             try {
-                this.context = Context === globalThis.AudioContext
-                    ? new Context({sampleRate: SAMPLE_RATE, latencyHint: 'playback'})
-                    : new Context();
+                this.context = new Context({sampleRate: SAMPLE_RATE, latencyHint: 'playback'});
             } catch (error) {
                 this.context = null;
                 return 0;
             }
             this.context.addEventListener('statechange', () => this.stateChanged());
             this.runningSince = 0;
+            this.spare = [];
         }
         const handle = ++this.lastHandle;
         this.handle = handle;
         this.opened = false;
         this.nextFrame = 0;
+        this.endTime = null;
+        this.waitForStart(handle);
         if (this.context.state === 'running') {
             this.opened = true;
             this.post('open', handle);
         } else {
             this.resume(handle);
+            clearTimeout(this.startTimer);
+            this.startTimer = setTimeout(() => {
+                if (handle === this.handle && !this.opened) this.post('lost', handle, 0, 'refused');
+            }, START_TIMEOUT_MS);
         }
         return handle;
+    }
+
+    waitForStart(handle) {
+        this.endStart();
+        /** @type {(value?: unknown) => void} */
+        let resolve;
+        const promise = new Promise((r) => { resolve = r; });
+        this.start = {handle, promise, resolve, timer: 0, scheduled: false};
+    }
+
+    // The play's first frame is heard, or will never be: whoever waits goes on.
+    endStart(startTime = null) {
+        if (!this.start) return;
+        clearTimeout(this.start.timer);
+        this.start.resolve(startTime);
+        this.start = null;
+    }
+
+    endAfter(ms, since = null) {
+        if (!this.handle || !this.opened) return;
+        this.endTime = (since ?? this.context.currentTime) + ms / 1000;
+        for (const entry of this.queued) {
+            if (entry.source) entry.source.stop(this.endTime);
+            else if (entry.startTime < this.endTime) this.schedule(this.handle, entry, entry.samples);
+        }
     }
 
     markRunning() {
@@ -109,9 +165,39 @@ export class WebAudioOutput {
         if (!handle || handle !== this.handle || !this.opened) return;
         const context = this.context;
         const frames = samples.length >> 1;
-        const buffer = context.createBuffer(2, frames, SAMPLE_RATE);
-        const left = new Float32Array(frames);
-        const right = new Float32Array(frames);
+        const rate = context.sampleRate;
+        // Behind the buffer that plays, on the frame where it ends. With nothing playing, or when
+        // that frame has passed already (the page was held up), a little ahead of the clock:
+        // a start in the past would play at once, out of step with the frames planned.
+        const now = context.currentTime * rate;
+        if (this.queued.length === 0 || this.nextFrame <= now) {
+            const lead = Math.max(context.currentTime + LEAD_SECONDS, this.runningSince + START_LEAD_SECONDS);
+            this.nextFrame = Math.max(this.nextFrame, Math.ceil(lead * rate));
+        }
+        const startTime = frameTime(this.nextFrame, rate);
+        // At another context rate the browser resamples; the buffer lasts as long all the same.
+        this.nextFrame += Math.round(frames * rate / SAMPLE_RATE);
+        const entry = {id, source: null, buffer: null, startTime, samples: null};
+        this.queued.push(entry);
+        if (this.endTime !== null && startTime >= this.endTime) {
+            // After the play's end: silent, unless a later end reaches it.
+            entry.samples = samples.slice();
+            return;
+        }
+        this.schedule(handle, entry, samples);
+    }
+
+    schedule(handle, entry, samples) {
+        const context = this.context;
+        const frames = samples.length >> 1;
+        // A play alternates two buffers, so two AudioBuffers and one scratch pair serve it all.
+        const at = this.spare.findIndex((b) => b.length === frames);
+        const buffer = at >= 0 ? this.spare.splice(at, 1)[0] : context.createBuffer(2, frames, SAMPLE_RATE);
+        if (!this.left || this.left.length !== frames) {
+            this.left = new Float32Array(frames);
+            this.right = new Float32Array(frames);
+        }
+        const {left, right} = this;
         for (let i = 0; i < frames; ++i) {
             left[i] = samples[2 * i] / 32768;
             right[i] = samples[2 * i + 1] / 32768;
@@ -122,35 +208,49 @@ export class WebAudioOutput {
         const source = context.createBufferSource();
         source.buffer = buffer;
         source.connect(context.destination);
-        const rate = context.sampleRate;
-        // Behind the buffer that plays, on the frame where it ends. With nothing playing, or when
-        // that frame has passed already (the page was held up), a little ahead of the clock:
-        // a start in the past would play at once, out of step with the frames planned.
-        const now = context.currentTime * rate;
-        if (this.queued.length === 0 || this.nextFrame <= now) {
-            const lead = Math.max(context.currentTime + LEAD_SECONDS, this.runningSince + START_LEAD_SECONDS);
-            this.nextFrame = Math.max(this.nextFrame, Math.ceil(lead * rate));
-        }
-        const entry = {id, source};
+        entry.source = source;
+        entry.buffer = buffer;
+        entry.samples = null;
         source.onended = () => this.ended(handle, entry);
-        source.start(frameTime(this.nextFrame, rate));
-        // At another context rate the browser resamples; the buffer lasts as long all the same.
-        this.nextFrame += Math.round(frames * rate / SAMPLE_RATE);
-        this.queued.push(entry);
+        source.start(entry.startTime);
+        if (this.endTime !== null) source.stop(this.endTime);
+        if (this.start && this.start.handle === handle) this.startHeardAt(entry.startTime);
+    }
+
+    // The first buffer starts at this context time. A stop goes out through the same latency as
+    // the start, so what counts is when the context's clock gets there, not the output's delay.
+    startHeardAt(startTime) {
+        const start = this.start;
+        if (start.scheduled) return;
+        start.scheduled = true;
+        const wait = () => {
+            if (start !== this.start) return;
+            const ahead = (startTime - this.context.currentTime) * 1000;
+            if (ahead <= 0) this.endStart(startTime);
+            else start.timer = setTimeout(wait, ahead);
+        };
+        wait();
     }
 
     reset(handle) {
         if (!handle || handle !== this.handle) return;
         const returned = this.queued;
         this.queued = [];
-        for (const {source} of returned) {
+        this.endStart();
+        // Past the play's set end the sound has stopped on its frame already; a stop now could
+        // only move that.
+        const cut = this.endTime === null || this.context.currentTime < this.endTime;
+        this.endTime = null;
+        for (const {source, buffer} of returned) {
+            if (!source) continue;
             source.onended = null;
             try {
-                source.stop();
+                if (cut) source.stop();
             } catch (error) {
                 // Never started (a context that is not running): nothing to stop.
             }
             source.disconnect();
+            this.spare.push(buffer);
         }
         for (const {id} of returned) this.post('done', handle, id);
     }
@@ -158,6 +258,8 @@ export class WebAudioOutput {
     close(handle) {
         if (!handle || handle !== this.handle) return;
         this.reset(handle);
+        this.endStart();
+        clearTimeout(this.startTimer);
         this.handle = 0;
         this.opened = false;
         this.post('close', handle);
@@ -185,11 +287,14 @@ export class WebAudioOutput {
     resume(handle) {
         this.context.resume().then(() => {
             if (handle !== this.handle || this.opened) return;
-            if (this.context.state === 'running') {
-                this.markRunning();
-                this.opened = true;
-                this.post('open', handle);
-            }
+            // The context has run since the click, even if something suspended it before its
+            // state change reached us: the device was open, and a loss now ends a play.
+            this.markRunning();
+            this.opened = true;
+            clearTimeout(this.startTimer);
+            this.post('open', handle);
+            const state = this.context.state;
+            if (state !== 'running' && !this.ourChange) this.post('lost', handle, 0, state);
         }, () => {
             if (handle === this.handle && !this.opened) this.post('lost', handle, 0, 'refused');
         });
@@ -201,7 +306,10 @@ export class WebAudioOutput {
         if (at < 0) return;
         // Buffers end in the order they were queued; one that reports late takes its
         // predecessors with it, so that Done keeps the queue's order.
-        for (const {id} of this.queued.splice(0, at + 1)) this.post('done', handle, id);
+        for (const {id, buffer} of this.queued.splice(0, at + 1)) {
+            if (buffer) this.spare.push(buffer);
+            this.post('done', handle, id);
+        }
     }
 
     stateChanged() {
@@ -210,7 +318,12 @@ export class WebAudioOutput {
             if (state === 'running' && this.handle && !this.opened) {
                 this.markRunning();
                 this.opened = true;
+                clearTimeout(this.startTimer);
                 this.post('open', this.handle);
+            } else if (state === 'running' && !this.handle) {
+                // Started only after the play had given up on it: idle, it need not run.
+                clearTimeout(this.idleTimer);
+                this.idleTimer = setTimeout(() => this.suspendIdle(), IDLE_SUSPEND_MS);
             }
             return;
         }

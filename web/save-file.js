@@ -1,12 +1,16 @@
+// @ts-check
 // Saving a file from the page, in two steps as the save command asks: first a name, then the
 // bytes.
 //
-// Where the browser has the File System Access API (Chrome and Edge), the name comes from its
-// save picker, which also asks before replacing a file:
+// Where the browser has the File System Access API (Chrome and Edge), the page asks for the name
+// itself and lets the form's rules pass it first, because the browser's save picker empties the
+// file the moment it is picked. The picker then confirms the place and asks before a replace:
 //   const choice = await pickSaveFile('1000Hz.wav');   // null: cancelled
 //   const reason = await writePickedFile(choice, bytes);   // '': saved, else why not, in Japanese
 // The browser swaps the file in only when the write is closed, so a failed write leaves an old
-// file whole. Elsewhere (Safari, Firefox) the page asks for the name itself and then:
+// file whole. A home-screen app, which cannot download, hands the file to the share sheet:
+//   const reason = await shareFile(name, bytes);   // '': shared or cancelled
+// Elsewhere (Safari, Firefox) the file is downloaded under the proposed name:
 //   downloadFile(name, bytes);
 
 export const WAVE_TYPE = {description: 'WAVE（.wav）', accept: {'audio/wav': ['.wav']}};
@@ -19,7 +23,7 @@ export function hasSavePicker() {
 // rejects with the reason, in Japanese, when the browser refuses the picker.
 export async function pickSaveFile(suggestedName, picker = globalThis.showSaveFilePicker) {
     try {
-        const handle = await picker.call(globalThis, {suggestedName, types: [WAVE_TYPE], excludeAcceptAllOption: false});
+        const handle = await picker.call(globalThis, {suggestedName, types: [WAVE_TYPE], excludeAcceptAllOption: true});
         return {name: handle.name, handle};
     } catch (error) {
         if (error && error.name === 'AbortError') return null;
@@ -38,6 +42,26 @@ export async function writePickedFile(choice, bytes) {
         // Nothing of a write that did not close reaches the file.
         if (writable) await writable.abort().catch(() => {});
         return describeError(error, choice.name);
+    }
+}
+
+export function canShareFiles() {
+    return typeof navigator.canShare === 'function' && typeof navigator.share === 'function' &&
+        navigator.canShare({files: [new File([], 'x.wav', {type: 'audio/wav'})]});
+}
+
+// Must run in the user's gesture. The sheet offers 「"ファイル"に保存」 and AirDrop.
+export async function shareFile(name, bytes, type = 'audio/wav') {
+    const file = new File([bytes], name, {type});
+    try {
+        if (!navigator.canShare({files: [file]})) return describeError(null, name);
+        await navigator.share({files: [file]});
+        return '';
+    } catch (error) {
+        if (error && error.name === 'AbortError') return '';
+        // The gesture has run out before the sheet could open.
+        if (error && error.name === 'NotAllowedError') return 'もう一度「Wave 保存」を押してください。';
+        return describeError(error, name);
     }
 }
 

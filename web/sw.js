@@ -6,10 +6,15 @@ const FILES = [
 ];
 
 self.addEventListener('install', (event) => {
-    // 'reload': straight from the server, never a stale copy from the browser's HTTP cache.
-    event.waitUntil(caches.open(CACHE)
-        .then((cache) => cache.addAll(FILES.map((f) => new Request(f, {cache: 'reload'}))))
-        .then(() => self.skipWaiting()));
+    event.waitUntil((async () => {
+        // On the first visit the browser's HTTP cache holds what the page has just loaded: take
+        // it from there, so that each file crosses the network once. An update asks the server
+        // whether each file is still the same, so that no stale copy enters the new version.
+        const updating = (await caches.keys()).some((n) => n.startsWith('quarnel-'));
+        const cache = await caches.open(CACHE);
+        await cache.addAll(FILES.map((f) => new Request(f, {cache: updating ? 'no-cache' : 'force-cache'})));
+        await self.skipWaiting();
+    })());
 });
 
 self.addEventListener('activate', (event) => {
@@ -22,7 +27,12 @@ self.addEventListener('activate', (event) => {
 
 self.addEventListener('fetch', (event) => {
     if (event.request.method !== 'GET') return;
+    // The page under either of its addresses, with any query (a link to a tone), is the page.
+    const url = new URL(event.request.url);
+    const scope = new URL(self.registration.scope).pathname;
+    const isPage = event.request.mode === 'navigate' && (url.pathname === scope || url.pathname === `${scope}index.html`);
+    const request = isPage ? './' : event.request;
     event.respondWith(caches.open(CACHE)
-        .then((cache) => cache.match(event.request, {ignoreSearch: true}))
+        .then((cache) => cache.match(request, {ignoreSearch: true}))
         .then((hit) => hit || fetch(event.request)));
 });

@@ -63,16 +63,15 @@ public:
         for (const MenuSpec& m : WindowMenu()) enabled[m.name] = m.enabled;
     }
 
-    void SetCaption(std::string_view c, std::string_view t) override { captions[std::string(c)] = t; }
     void ShowValue(std::string_view c, std::string_view t) override {
-        const std::string name(c);
+        const std::string name = Known(c);
         if (values[name] != t) announced.push_back(name + "=" + std::string(t));
         values[name] = t;
         captions[name] = t;
     }
-    void SetEnabled(std::string_view c, bool e) override { enabled[std::string(c)] = e; }
-    void SetValue(std::string_view c, int v) override { positions[std::string(c)] = v; }
-    void SetMaximum(std::string_view c, int m) override { maximums[std::string(c)] = m; }
+    void SetEnabled(std::string_view c, bool e) override { enabled[Known(c)] = e; }
+    void SetValue(std::string_view c, int v) override { positions[Known(c)] = v; }
+    void SetMaximum(std::string_view c, int m) override { maximums[Known(c)] = m; }
     void SetTimer(std::string_view t, int interval, bool armed) override {
         Timer& timer = timers[std::string(t)];
         timer.interval = interval;
@@ -99,6 +98,15 @@ public:
     }
     CivilDate Today() override { return today; }
     std::string_view PathSeparators() const override { return separators; }
+
+    // A name the form sends must be one of the window's controls or menu items, as a front end
+    // finds only those.
+    static std::string Known(std::string_view name) {
+        if (FindControl(name)) return std::string(name);
+        for (const MenuSpec& m : WindowMenu())
+            if (name == m.name) return std::string(name);
+        throw std::runtime_error("the window has no control named " + std::string(name));
+    }
 
     // The oldest open dialog; it must be of this kind.
     Dialog Take(const std::string& kind) {

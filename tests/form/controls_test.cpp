@@ -107,6 +107,27 @@ INSTANTIATE_TEST_SUITE_P(
                       DigitCase{"StartPlusFirst", {0, 0, 4, 4, 0}, "Button1", {1, 0, 4, 4, 0}, 10440, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A frequency given whole, as a link gives it, lands on the digits as clicks would leave them.
+TEST(FormDigits, SetFrequencyClampsAsTheDigitsDo) {
+    struct Case {
+        int hz;
+        std::array<int32_t, 5> digits;
+        int32_t frequency;
+    };
+    for (const Case& c : {Case{1000, {0, 1, 0, 0, 0}, 1000}, Case{35, {0, 0, 0, 3, 5}, 35},
+                          Case{20000, {2, 0, 0, 0, 0}, 20000}, Case{34, {0, 0, 0, 3, 5}, 35},
+                          Case{0, {0, 0, 0, 3, 5}, 35}, Case{-7, {0, 0, 0, 3, 5}, 35},
+                          Case{20001, {2, 0, 0, 0, 0}, 20000}, Case{123456, {2, 0, 0, 0, 0}, 20000}}) {
+        FormFixture f;
+        f.form->SetFrequency(c.hz);
+        EXPECT_EQ(f.State().digitValues, c.digits) << c.hz;
+        EXPECT_EQ(ShownDigits(f.face), c.digits) << c.hz;
+        EXPECT_EQ(f.State().left.frequency, c.frequency) << c.hz;
+        EXPECT_EQ(f.State().right.frequency, c.frequency) << c.hz;
+        EXPECT_EQ(f.face.values["GroupBox1"], std::to_string(c.frequency) + " Hz") << c.hz;
+    }
+}
+
 TEST(FormDigits, AnnounceOnlyWhatChanged) {
     FormFixture f;
     Reach(f, {1, 9, 9, 9, 9});
@@ -298,6 +319,21 @@ TEST(FormLayout, EveryKeyedControlAndEveryKeyTargetIsInTheTable) {
     }
     EXPECT_EQ(FindControl("PaintBox1")->geometry.width, 616);
     EXPECT_EQ(FindControl("nothing"), nullptr);
+    // A digit button without a direction would turn its digit down.
+    for (const ControlSpec& c : WindowLayout()) {
+        if (c.tag != 0) {
+            EXPECT_TRUE(c.step == 1 || c.step == -1) << c.name;
+        }
+    }
+}
+
+// Every name the form sends is checked against the table, so a name the window lacks fails the
+// tests above instead of going nowhere.
+TEST(FormLayout, TheFakeFaceRefusesANameTheWindowLacks) {
+    FakeFace face;
+    EXPECT_THROW(face.SetEnabled("Button99", true), std::runtime_error);
+    EXPECT_THROW(face.ShowValue("Label99", "0"), std::runtime_error);
+    EXPECT_NO_THROW(face.SetEnabled("WaveS1", true));
 }
 
 // The layout names keys as a tooltip shows them; the key table acts on them. Each key of the

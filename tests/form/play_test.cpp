@@ -160,14 +160,16 @@ TEST(FormPlayEnds, EveryWayBringsTheControlsBack) {
     }
 }
 
+constexpr const char* kFailedWarning =
+    "音源が対応できません！\n"
+    "このコンピューターで音が出るかを確かめてから、もう一度ボタンを押してください。";
+
 TEST(FormPlayEnds, AFailedOpenWarnsAndChangesNothingElse) {
     FormFixture f;
     f.fake->openResult = kOutputNoServer;
     f.Play();
     ASSERT_EQ(f.face.pending.size(), std::size_t{1});
-    EXPECT_EQ(f.face.pending.front().text,
-              "音源が対応できません！\n"
-              "このコンピューターで音が出るかを確かめてから、もう一度ボタンを押してください。");
+    EXPECT_EQ(f.face.pending.front().text, kFailedWarning);
     EXPECT_EQ(NotIdle(f), "");
     EXPECT_FALSE(f.form->Enabled("WaveS1"));
     EXPECT_TRUE(f.fake->Writes().empty());
@@ -183,24 +185,26 @@ constexpr const char* kLostWarning =
     "サウンドの設定と、スピーカーやヘッドホンの接続を確かめてください。";
 
 // The warning says why the sound stopped, so only a loss that ends a play gives it: once a play
-// has been stopped, the device may still go away while it closes, and nobody hears a change.
+// has been stopped, the device may still go away while it closes, and nobody hears a change. A
+// device lost before its open notice never sounded (a browser that keeps the sound from the
+// page): that is a failed open, and nothing "stopped".
 TEST(FormPlayEnds, ALostDeviceWarnsOnlyWhenItEndsAPlay) {
     const struct {
         const char* when;
         std::function<void(FormFixture&)> before;  // from a play whose device has opened
-        bool warns;
+        const char* warning;
     } cases[] = {
-        {"mid-play", [](FormFixture&) {}, true},
-        {"mid-play, after a refill", [](FormFixture& f) { f.fake->ReturnNext(); f.Pump(); }, true},
-        {"before the open notice", [](FormFixture& f) { f.queued.clear(); }, true},
-        {"after the timer stopped it", [](FormFixture& f) { f.form->TimerFired("Timer1"); }, false},
+        {"mid-play", [](FormFixture&) {}, kLostWarning},
+        {"mid-play, after a refill", [](FormFixture& f) { f.fake->ReturnNext(); f.Pump(); }, kLostWarning},
+        {"before the open notice", [](FormFixture& f) { f.queued.clear(); }, kFailedWarning},
+        {"after the timer stopped it", [](FormFixture& f) { f.form->TimerFired("Timer1"); }, nullptr},
         {"after a save stopped it",
          [](FormFixture& f) {
              f.form->Click("WaveS1");
              f.face.AnswerSave(std::nullopt);
          },
-         false},
-        {"after the window closed", [](FormFixture& f) { f.form->FormClose(); }, false},
+         nullptr},
+        {"after the window closed", [](FormFixture& f) { f.form->FormClose(); }, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.when);
@@ -214,7 +218,7 @@ TEST(FormPlayEnds, ALostDeviceWarnsOnlyWhenItEndsAPlay) {
         std::vector<std::string> warnings;
         for (const FakeFace::Dialog& d : f.face.pending)
             if (d.kind == "warning") warnings.push_back(d.text);
-        EXPECT_EQ(warnings, c.warns ? std::vector<std::string>{kLostWarning} : std::vector<std::string>{});
+        EXPECT_EQ(warnings, c.warning ? std::vector<std::string>{c.warning} : std::vector<std::string>{});
         EXPECT_TRUE(f.fake->Violations().empty());
     }
 }

@@ -8,8 +8,8 @@ import fs from 'node:fs';
 import path from 'node:path';
 import {after, before, describe, test} from 'node:test';
 
-import {ENGINES, Session, openBrowser, probe, waitFor} from './support.mjs';
-import {Script, apply, heardPrefix, openPage, waitForPage} from './window.mjs';
+import {ENGINES, Session, alignRecording, openBrowser, probe, waitFor} from './support.mjs';
+import {Script, apply, openPage, testUrl, waitForPage} from './window.mjs';
 
 // 440 Hz to 1000 Hz: every click refills buffer A from where the last refill left the phase.
 const TO_1000_HZ = ['Button2', 'Button7', 'Button7', 'Button7', 'Button7', 'Button8', 'Button8', 'Button8', 'Button8'];
@@ -57,12 +57,12 @@ for (const engine of ENGINES) {
             const recording = await pulse.stopRecording();
             let heard;
             const native = await script.expect((n) => {
-                heard = heardPrefix(recording, n.played);
+                heard = alignRecording(recording, n.played, {whole: false});
                 return heard.error || '';
             });
             assert.equal(native.played.length, 3 * 2 * BUFFER_FRAMES, 'buffers A, B and the refilled A');
             t.diagnostic(`${heard.frames} frames heard bit for bit; the monitor missed the first ${heard.droppedFrames}`);
-            assert.ok(heard.frames > BUFFER_FRAMES + 4410, `${heard.frames} frames heard: the stream did not cross the join`);
+            assert.ok(heard.end > BUFFER_FRAMES + 4410, `${heard.end} frames heard: the stream did not cross the join`);
             // The next refill starts where the play left the phase.
             await apply(page, ['Button13']);
             script.add('Button13');
@@ -82,6 +82,12 @@ for (const engine of ENGINES) {
             assert.deepEqual(fs.readdirSync(page.downloads), [name], 'nothing else downloaded');
             assert.equal(await page.evaluate(() => document.querySelector('dialog[open]')?.textContent ?? ''), '',
                 'no message box');
+            assert.equal(await page.evaluate(() => document.getElementById('note').textContent),
+                '「1000Hz.wav」をダウンロードしました。ブラウザのダウンロード フォルダにあります。');
+            // The form has heard that the file is stored: its keys act again.
+            await page.evaluate(() => dispatchEvent(new KeyboardEvent('keydown', {key: 'q', bubbles: true})));
+            script.add('Button1');
+            await script.expectForm(page, 'q after the download');
         });
 
         test('with the server stopped the page opens again, draws and works', async () => {
@@ -90,9 +96,9 @@ for (const engine of ENGINES) {
             await site.stop();
             // A mark on the old document, so that only the new one counts as opened.
             await page.evaluate(() => { window.quarnelOldDocument = true; });
-            await page.goto(site.url);
+            await page.goto(testUrl(site.url));
             await waitFor('a new document to open offline', probe(page, () =>
-                !window.quarnelOldDocument && document.documentElement.dataset.ready === 'true'), 30000);
+                !window.quarnelOldDocument && document.documentElement?.dataset.ready === 'true'), 30000);
             script.clear();
             await script.expectForm(page, 'offline, at the start');
             await apply(page, ['Button2']);

@@ -7,7 +7,7 @@ import {Session, openBrowser, waitFor} from './support.mjs';
 
 async function loaded(page) {
     await waitFor('the page to load its module', () => page.evaluate(() =>
-        document.documentElement.dataset.ready === 'true'), 20000);
+        document.documentElement?.dataset.ready === 'true'), 20000);
 }
 
 test('chromium: the page is installable as an app under its Japanese name', async (t) => {
@@ -81,16 +81,58 @@ for (const engine of ['chromium', 'firefox']) {
         await waitFor('the play button to come back', () => page.evaluate(() => !document.getElementById('PlayBtn').disabled), 5000);
         // Well before the two seconds of the play's own timer.
         assert.ok(Date.now() - suspendedAt < 1000, `the button came back ${Date.now() - suspendedAt} ms after the suspend`);
-        // Where the form heard of the loss while the play ran, it says why the sound stopped; that
-        // box is closed first. Then the next play resumes the context from its click.
-        const warned = await waitFor('the warning that the sound stopped', () => page.evaluate(() =>
-            document.querySelector('dialog.message[open]')?.textContent.includes('音が止まりました') || false), 3000)
-            .catch(() => false);
-        t.diagnostic(warned ? 'the lost-sound warning was shown' : 'no lost-sound warning was shown');
-        if (warned) await page.click('dialog.message[open] .buttons button');
+        // The form says why the sound stopped, even where the suspension came before the output had
+        // reported the start; that box is closed first. Then the next play resumes the context
+        // from its click.
+        await waitFor('the warning that the sound stopped', () => page.evaluate(() =>
+            document.querySelector('dialog.message[open]')?.textContent.includes('音が止まりました') || false), 3000);
+        await page.click('dialog.message[open] .buttons button');
         await waitFor('no dialog open', () => page.evaluate(() => !document.querySelector('dialog[open]')), 5000);
         await page.click('#PlayBtn');
         await waitFor('the next play to run', () => page.evaluate(() =>
             document.getElementById('PlayBtn').disabled && window.pageContexts.some((c) => c.state === 'running')), 5000);
+    });
+}
+
+// A context that never runs (no output device, or the browser keeps the sound from the page): a
+// resume that never settles, or one refused. The click ends in the failed open's box, as on the
+// desktop, within two seconds, with the controls back, and nothing says the sound stopped.
+const refuseSound = (way) => {
+    const Original = window.AudioContext;
+    // As the page sees a context that stays suspended: its state, its events and its resume.
+    window.AudioContext = class extends Original {
+        get state() {
+            return 'suspended';
+        }
+        addEventListener(type, ...rest) {
+            if (type !== 'statechange') super.addEventListener(type, ...rest);
+        }
+        resume() {
+            return way === 'refuse' ? Promise.reject(new DOMException('no sound', 'NotAllowedError')) : new Promise(() => {});
+        }
+    };
+};
+
+for (const [engine, way] of [['chromium', 'never'], ['firefox', 'refuse']]) {
+    test(`${engine}: a sound that never starts (${way === 'never' ? 'no answer' : 'refused'}) is a failed open`, async (t) => {
+        const session = new Session();
+        t.after(() => session.close());
+        const pulse = await session.pulse();
+        const site = await session.serve();
+        const {page} = await openBrowser(engine, session, {env: pulse.env});
+        await page.raw.evaluateOnNewDocument(refuseSound, way);
+        await page.goto(site.url);
+        await loaded(page);
+        const clicked = Date.now();
+        await page.click('#PlayBtn');
+        const text = await waitFor('the failed open\'s box', () => page.evaluate(() =>
+            document.querySelector('dialog.message[open]')?.textContent || ''), 5000);
+        t.diagnostic(`the box came ${Date.now() - clicked} ms after the click`);
+        assert.match(text, /音源が対応できません！/);
+        assert.match(text, /このコンピューターで音が出るかを確かめてから、もう一度ボタンを押してください。/);
+        assert.doesNotMatch(text, /止まりました/);
+        await page.click('dialog.message[open] .buttons button');
+        assert.deepEqual(await page.evaluate(() => [document.getElementById('PlayBtn').disabled,
+            document.getElementById('ProgressBar1').value, document.querySelectorAll('dialog[open]').length]), [false, 0, 0]);
     });
 }

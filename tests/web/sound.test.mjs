@@ -6,6 +6,7 @@ import assert from 'node:assert/strict';
 import {after, before, describe, test} from 'node:test';
 
 import {ENGINES, RATE, Session, alignRecording, base64ToInt16, openBrowser, waitFor} from './support.mjs';
+import {apply, openPage, replay} from './window.mjs';
 
 // The buffers the stream page has made, as the engine fills them for a play.
 async function streamSamples(page) {
@@ -34,27 +35,9 @@ async function playStream(t, page, pulse, siteUrl, query) {
 
 const names = (events) => events.map((e) => e.event === 'done' ? `done ${e.id}` : e.event === 'lost' ? `lost ${e.reason}` : e.event);
 
-// How much of the stream was heard before the sound stopped: from the recording's first sound,
-// matched to the model's wave, every sample must be the stream's, and after it only silence.
-function heardPrefix(recording, played, maxDroppedFrames = 4410) {
-    let first = recording.findIndex((v) => v !== 0);
-    if (first < 0) return {error: 'the recording is silent'};
-    first -= first % 2;
-    for (let k = 0; k <= maxDroppedFrames && 2 * k < played.length; ++k) {
-        let n = 0;
-        while (first + n < recording.length && 2 * k + n < played.length && recording[first + n] === played[2 * k + n]) ++n;
-        if (n < 2 * 64) continue;  // a chance match of a few frames
-        const rest = recording.subarray(first + n);
-        if (rest.some((v) => v !== 0)) {
-            const silent = rest.findIndex((v) => v !== 0);
-            return {error: `sound that is not the stream's ${n / 2} frames after it began: ` +
-                `recorded [${Array.from(recording.subarray(first + n - 4, first + n + 8))}], ` +
-                `the stream [${Array.from(played.subarray(2 * k + n - 4, 2 * k + n + 8))}], ${silent / 2} silent frames before the next sound`};
-        }
-        return {frames: k + Math.floor(n / 2), droppedFrames: k};
-    }
-    return {error: 'the recording\'s first sound is not in the stream'};
-}
+// 440 Hz to 1000 Hz, whose period (44.1 frames) divides no buffer: a buffer that went out half
+// filled, or twice, would not pass for the next.
+const TO_1000_HZ = ['Button2', 'Button7', 'Button7', 'Button7', 'Button7', 'Button8', 'Button8', 'Button8', 'Button8'];
 
 for (const engine of ENGINES) {
     describe(engine, () => {
@@ -86,34 +69,40 @@ for (const engine of ENGINES) {
             const {events, recording, played, stoppedAt} = await playStream(t, page, pulse, site.url,
                 'frequency=440&amplitude=0.5&buffers=2&stop=reset&after=700');
             assert.deepEqual(names(events), ['open', 'done 1', 'done 2', 'close']);
-            const heard = heardPrefix(recording, played);
+            const heard = alignRecording(recording, played, {whole: false});
             assert.equal(heard.error, undefined, heard.error);
             // The first buffer starts a little after the open and would play 1.002 s; what was
             // heard ends with the reset, give or take the output's latency.
-            const heardMs = heard.frames / RATE * 1000;
-            t.diagnostic(`heard ${heard.frames} frames (${heardMs.toFixed(0)} ms); reset ${stoppedAt} ms after the click`);
+            const heardMs = heard.end / RATE * 1000;
+            t.diagnostic(`heard ${heard.end} frames (${heardMs.toFixed(0)} ms); reset ${stoppedAt} ms after the click`);
             assert.ok(heardMs < stoppedAt + 150 && heardMs < 1002, `${heardMs.toFixed(0)} ms heard for a reset at ${stoppedAt} ms`);
         });
 
-        // The page's own play: the form's double-buffered playback over the page's output, from
-        // the start-up state (440 Hz, volume 2), stopped by its timer after two seconds.
-        test('the page\'s two-second play sounds the start-up tone bit for bit', async (t) => {
-            await page.goto(site.url);
-            await waitFor('the page to load', () => page.evaluate(() => document.documentElement.dataset.ready === 'true'), 20000);
-            await pulse.startRecording();
-            await page.click('#PlayBtn');
-            await waitFor('the play to end', () => page.evaluate(() => !document.getElementById('PlayBtn').disabled), 5000);
-            await pulse.waitForSoundToEnd();
-            const recording = await pulse.stopRecording();
-
-            await page.goto(`${site.url}test/stream.html?frequency=440&amplitude=0.2&buffers=2`);
-            await waitFor('the stream page to load', () => page.evaluate(() => Boolean(window.stream)), 20000);
-            const heard = heardPrefix(recording, await streamSamples(page));
-            assert.equal(heard.error, undefined, heard.error);
-            const heardMs = heard.frames / RATE * 1000;
-            t.diagnostic(`heard ${heard.frames} frames (${heardMs.toFixed(0)} ms) of buffers A and B`);
-            // Two seconds less the start of the output, and never past the timer.
-            assert.ok(heardMs > 1500 && heardMs < 2050, `${heardMs.toFixed(0)} ms heard`);
+        // The page's own plays: the form's double-buffered playback over the page's output, stopped
+        // by its timer. Two seconds are two seconds from the first frame heard, on the first play
+        // of the page (the context starts then) and on a later one, and every frame is the
+        // native form's. Its timer comes about when buffer B ends, so B may have been refilled
+        // too (PlayBtn:2): either way the sound is the same, the phase after it is not.
+        test('the page\'s two-second plays sound two seconds, bit for bit', async (t) => {
+            await openPage(page, site.url);
+            const plays = [{name: 'the first play, 440 Hz', steps: []}, {name: 'a later play, 1000 Hz', steps: TO_1000_HZ}];
+            let before = [[]];
+            for (const play of plays) {
+                await apply(page, play.steps);
+                await pulse.startRecording();
+                await page.click('#PlayBtn');
+                await waitFor('the play to end', () => page.evaluate(() => !document.getElementById('PlayBtn').disabled), 10000);
+                await pulse.waitForSoundToEnd();
+                const recording = await pulse.stopRecording();
+                const ways = before.flatMap((b) => ['PlayBtn', 'PlayBtn:2'].map((p) => [...b, ...play.steps, p]));
+                const heard = ways.map((w) => ({way: w, ...alignRecording(recording, replay(session, w).played, {whole: false})}));
+                const match = heard.find((h) => !h.error);
+                assert.ok(match, `${play.name}: ${heard[0].error}`);
+                before = heard.filter((h) => !h.error).map((h) => h.way);
+                const heardMs = match.frames / RATE * 1000;
+                t.diagnostic(`${play.name}: ${match.frames} frames (${heardMs.toFixed(1)} ms) heard bit for bit`);
+                assert.ok(Math.abs(heardMs - 2000) <= 50, `${play.name}: ${heardMs.toFixed(1)} ms heard`);
+            }
         });
 
         test('a context suspended by the browser mid-play is reported lost', async (t) => {

@@ -105,9 +105,13 @@ export class Session {
 
     // The site at /, the tests' own files at /test/, on a port of loopback picked by the system.
     // The port is kept when a site is served again, so that the browser sees the same origin.
-    async serve(root = SITE, port = 0) {
-        const server = http.createServer((request, response) => {
+    // `site.requests` lists the paths asked for; `hold(path)` may delay an answer until it resolves.
+    async serve(root = SITE, port = 0, {hold = () => null} = {}) {
+        const requests = [];
+        const server = http.createServer(async (request, response) => {
             const url = new URL(request.url, 'http://localhost');
+            requests.push(url.pathname);
+            await hold(url.pathname);
             let file;
             if (url.pathname.startsWith('/test/')) {
                 const name = url.pathname.slice('/test/'.length);
@@ -132,6 +136,7 @@ export class Session {
         const site = {
             port: server.address().port,
             url: `http://127.0.0.1:${server.address().port}/`,
+            requests,
             running: true,
             stop: async () => {
                 if (!site.running) return;
@@ -240,14 +245,18 @@ export class PulseServer {
 }
 
 // Where the played samples (interleaved stereo) lie in the recording: the recording's first
-// sound is matched to the model's wave, and from there every sample must have arrived
-// unchanged. The monitor may miss the first frames of a stream, at most maxDroppedFrames.
-export function alignRecording(recording, played, maxDroppedFrames = 4410) {
-    let first = 0;
-    while (first < recording.length && recording[first] === 0) ++first;
+// sound is matched to the model's wave, and from there every sample must have arrived unchanged.
+// The monitor may miss the first frames of a stream, at most maxDroppedFrames. `whole`: all of
+// the stream must be there; else a prefix of it, the sound stopped there and only silence
+// follows. Gives the recording's frame where the stream starts (start), the frames the monitor
+// missed (droppedFrames), the frames recorded bit for bit (frames) and the stream's frame where
+// they end (end); or an error.
+export function alignRecording(recording, played, {whole = true, maxDroppedFrames = 4410} = {}) {
+    let first = recording.findIndex((v) => v !== 0);
+    if (first < 0) return {error: 'the recording is silent'};
     first -= first % 2;
-    if (first >= recording.length) return {error: 'the recording is silent'};
     const frames = played.length / 2;
+    const show = (a, at) => Array.from(a.subarray(Math.max(0, at - at % 2 - 4), at - at % 2 + 8)).join(' ');
     let best = null;
     for (let k = 0; k <= Math.min(maxDroppedFrames, frames - 1); ++k) {
         if (played[2 * k] !== recording[first] || played[2 * k + 1] !== recording[first + 1]) continue;
@@ -257,28 +266,31 @@ export function alignRecording(recording, played, maxDroppedFrames = 4410) {
                played[2 * (k - back - 1) + 1] === 0 && recording[first - 2 * (back + 1)] === 0) ++back;
         const start = first - 2 * back;
         const from = k - back;
-        let differ = 0;
-        let firstDiffer = -1;
-        const length = played.length - 2 * from;
-        if (start + length > recording.length) {
-            best = best || {error: `the recording ends ${(start + length - recording.length) / 2} frames before the stream does`};
-            continue;
-        }
-        for (let i = 0; i < length; ++i) {
-            if (recording[start + i] !== played[2 * from + i]) {
-                if (firstDiffer < 0) firstDiffer = i;
-                ++differ;
+        let n = 0;
+        while (start + n < recording.length && 2 * from + n < played.length && recording[start + n] === played[2 * from + n]) ++n;
+        n -= n % 2;
+        if (n < 2 * 64) continue;  // a chance match of a few frames
+        const found = {start: start / 2, droppedFrames: from, frames: n / 2, end: from + n / 2};
+        const missing = 2 * from + n < played.length;
+        let error = '';
+        if (whole && missing && start + n >= recording.length) {
+            error = `the recording ends ${frames - found.end} frames before the stream does`;
+        } else if (whole && missing) {
+            error = `the recording differs from the stream at frame ${found.end} of the stream ` +
+                `(recorded ${show(recording, start + n)}; the stream ${show(played, 2 * from + n)})`;
+        } else {
+            const loud = recording.subarray(start + n).findIndex((v) => v !== 0);
+            if (loud >= 0) {
+                error = `after ${found.frames} frames of the stream the recording has sound that is not the stream's ` +
+                    `(recorded ${show(recording, start + n)}; the stream ${show(played, 2 * from + n)}), ` +
+                    `${loud >> 1} frames later`;
             }
         }
-        if (differ === 0) return {droppedFrames: from, start: start / 2, frames: frames - from};
-        if (!best || best.differ > differ) {
-            const show = (a, at) => Array.from(a.subarray(at - at % 2, at - at % 2 + 8)).join(' ');
-            best = {error: `${differ} of ${length} samples differ, the first at frame ${(firstDiffer >> 1) + from} of the stream ` +
-                `(recorded ${show(recording, start + firstDiffer)}; the stream ${show(played, 2 * from + firstDiffer)}); ` +
-                `the monitor missed the first ${from} frames`, differ};
-        }
+        if (!error) return found;
+        if (!best || best.frames < found.frames) best = {...found, error};
     }
-    return best || {error: `the recording's first sound (${recording[first]}, ${recording[first + 1]}) is not in the first ${maxDroppedFrames} frames of the stream`};
+    return best ? {error: `${best.error}; the monitor missed the first ${best.droppedFrames} frames`}
+        : {error: `the recording's first sound (${recording[first]}, ${recording[first + 1]}) is not in the first ${maxDroppedFrames} frames of the stream`};
 }
 
 export function base64ToInt16(text) {

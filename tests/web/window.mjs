@@ -31,11 +31,16 @@ export function replay(session, steps) {
 }
 
 export async function waitForPage(page, what = 'the page to build its window') {
-    await waitFor(what, probe(page, () => document.documentElement.dataset.ready === 'true'), 30000);
+    await waitFor(what, probe(page, () => document.documentElement?.dataset.ready === 'true'), 30000);
+}
+
+// The page with its test switch, which hands the form to the tests as globalThis.quarnel.
+export function testUrl(url) {
+    return url + (url.includes('?') ? '&' : '?') + 'test';
 }
 
 export async function openPage(page, url) {
-    await page.goto(url);
+    await page.goto(testUrl(url));
     await waitForPage(page);
 }
 
@@ -175,30 +180,6 @@ export function shown(page) {
 export function expectedShown(r) {
     return {frequency: r.frequency, zoom: r.zoom, shown: r.shown, sliders: r.sliders, digits: r.digits,
         amplitude: r.amplitude.toFixed(6)};
-}
-
-// How much of the played stream the recording holds: from the recording's first sound, matched
-// to the model's wave, every sample must be the stream's, and after the stream only silence.
-// The monitor may miss the first frames of a stream, at most maxDroppedFrames.
-export function heardPrefix(recording, played, maxDroppedFrames = 4410) {
-    let first = recording.findIndex((v) => v !== 0);
-    if (first < 0) return {error: 'the recording is silent'};
-    first -= first % 2;
-    let best = 0;
-    for (let k = 0; k <= maxDroppedFrames && 2 * k < played.length; ++k) {
-        let n = 0;
-        while (first + n < recording.length && 2 * k + n < played.length && recording[first + n] === played[2 * k + n]) ++n;
-        best = Math.max(best, n);
-        if (n < 2 * 64) continue;  // a chance match of a few frames
-        const rest = recording.subarray(first + n);
-        const loud = rest.findIndex((v) => v !== 0);
-        if (loud >= 0) {
-            return {error: `after ${n >> 1} frames of the stream the recording has ${recording[first + n]} where the stream ` +
-                `has ${played[2 * k + n]} (frame ${k + (n >> 1)} of the stream), and sound ${loud >> 1} frames later`};
-        }
-        return {frames: k + (n >> 1), droppedFrames: k};
-    }
-    return {error: `the recording's first sound is not in the first ${maxDroppedFrames} frames of the stream (longest match ${best >> 1} frames)`};
 }
 
 // A PNG screenshot as RGBA rows: 8-bit RGB or RGBA, not interlaced, as browsers write them.

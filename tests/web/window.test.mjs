@@ -9,6 +9,8 @@ import {Session, openBrowser, probe, waitFor} from './support.mjs';
 import {Script, apply, decodePng, openPage, playEnded, replay} from './window.mjs';
 
 let session, site, browser, page;
+// What the pages threw: the face refuses a name the window lacks, and nothing else may throw.
+const pageErrors = [];
 
 before(async () => {
     session = new Session();
@@ -19,6 +21,7 @@ before(async () => {
     await pulse.startRecording();
     site = await session.serve();
     ({page} = await openBrowser('chromium', session, {env: pulse.env}));
+    page.raw.on('pageerror', (error) => pageErrors.push(String(error)));
     browser = page.browser;
 });
 after(() => session && session.close());
@@ -363,17 +366,27 @@ describe('focus', () => {
     });
 });
 
-// The save picker is the one thing stood in for: it answers as the test plans, with a real
-// file handle of the origin's private file system, so the page's own createWritable path runs.
+// The save picker is the one thing stood in for. It answers as the test plans and behaves as
+// the File System Access specification says: the file picked (the suggested name, or another
+// typed there) is created, or emptied if it exists, the moment it is picked. Its handle is a real
+// one of the origin's private file system, so the page's own createWritable path runs.
 function standInPicker() {
-    window.picker = {calls: [], plan: []};
+    window.picker = {calls: [], plan: [], downloads: []};
+    // A download is a click on a link to the file.
+    const click = HTMLAnchorElement.prototype.click;
+    HTMLAnchorElement.prototype.click = function () {
+        if (this.download) window.picker.downloads.push(this.download);
+        return click.call(this);
+    };
     window.showSaveFilePicker = async (options) => {
         window.picker.calls.push({options: JSON.parse(JSON.stringify(options)), inGesture: navigator.userActivation.isActive});
-        const plan = window.picker.plan.shift();
-        if (!plan) throw new Error('the test planned no answer for the picker');
+        const plan = window.picker.plan.shift() || {};
         if (plan.cancel) throw new DOMException('The user aborted a request.', 'AbortError');
+        if (plan.refuse) throw new DOMException('Must be handling a user gesture to show a file picker.', plan.refuse);
         const folder = await navigator.storage.getDirectory();
-        const handle = await folder.getFileHandle(plan.name, {create: true});
+        const handle = await folder.getFileHandle(plan.name || options.suggestedName, {create: true});
+        const emptied = await handle.createWritable();
+        await emptied.close();
         // Held by another writer, as a file another program has open.
         if (plan.held) window.picker.holder = await handle.createWritable({mode: 'exclusive'});
         return handle;
@@ -381,11 +394,13 @@ function standInPicker() {
 }
 
 const TO_1000_HZ = ['Button2', 'Button7', 'Button7', 'Button7', 'Button7', 'Button8', 'Button8', 'Button8', 'Button8'];
+const WAVE_TYPE = {description: 'WAVE（.wav）', accept: {'audio/wav': ['.wav']}};
 
-describe('save through the picker', () => {
+describe('save: the name in the page first, then the picker', () => {
     let tab, script;
     before(async () => {
         const raw = await browser.newPage();
+        raw.on('pageerror', (error) => pageErrors.push(String(error)));
         await raw.setViewport({width: 800, height: 700});
         await raw.evaluateOnNewDocument(standInPicker);
         tab = {raw, evaluate: (fn, ...args) => raw.evaluate(fn, ...args), click: (s) => raw.click(s), goto: (u) => raw.goto(u)};
@@ -393,6 +408,11 @@ describe('save through the picker', () => {
         await tab.evaluate(async () => {
             const folder = await navigator.storage.getDirectory();
             for await (const name of folder.keys()) await folder.removeEntry(name);
+            for (const [name, text] of [['notes.txt', 'notes'], ['x.WAV', 'old'], ['other.wav', 'other']]) {
+                const w = await (await folder.getFileHandle(name, {create: true})).createWritable();
+                await w.write(text);
+                await w.close();
+            }
         });
         // Wave 保存 is greyed until the first play.
         script = new Script(session);
@@ -402,73 +422,122 @@ describe('save through the picker', () => {
     after(() => tab && tab.raw.close());
 
     const message = () => tab.evaluate(() => {
-        const box = document.querySelector('dialog.message[open]');
+        const box = document.querySelector('dialog.message[open]:not(.file-name)');
         return box ? {title: box.querySelector('.title').textContent, text: box.querySelector('p').textContent} : null;
     });
-    const privateFile = (name) => tab.evaluate(async (n) => {
+    // Every file of the private file system, by name, as base64.
+    const files = () => tab.evaluate(async () => {
+        const out = {};
         const folder = await navigator.storage.getDirectory();
-        try {
-            const bytes = new Uint8Array(await (await (await folder.getFileHandle(n)).getFile()).arrayBuffer());
+        for await (const [name, handle] of folder.entries()) {
+            const bytes = new Uint8Array(await (await handle.getFile()).arrayBuffer());
             let s = '';
             for (let i = 0; i < bytes.length; i += 0x8000) s += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
-            return btoa(s);
-        } catch (error) {
-            return null;
+            out[name] = btoa(s);
         }
-    }, name).then((b) => b === null ? null : Buffer.from(b, 'base64'));
-    async function save(plan) {
-        await tab.evaluate((p) => window.picker.plan.push(p), plan);
+        return out;
+    });
+    const file = async (name) => Buffer.from((await files())[name] ?? '', 'base64');
+    const pickerCalls = () => tab.evaluate(() => window.picker.calls.length);
+    // Wave 保存, the name typed in the page's dialog (null: キャンセル), OK clicked, and the
+    // picker's answer as planned.
+    async function save(typed, plan) {
+        if (plan) await tab.evaluate((p) => window.picker.plan.push(p), plan);
         await apply(tab, ['WaveS1']);
+        await waitFor('the page to ask for the name', probe(tab, () => Boolean(document.querySelector('dialog.file-name[open]'))), 5000);
+        const proposed = await tab.evaluate(() => document.querySelector('dialog.file-name input').value);
+        if (typed === null) {
+            await tab.click('dialog.file-name button[type=button]');
+        } else {
+            if (typed !== undefined) await tab.evaluate((t) => { document.querySelector('dialog.file-name input').value = t; }, typed);
+            await tab.click('dialog.file-name button[value=ok]');
+        }
         await waitFor('the save to finish or ask', probe(tab, () => !globalThis.quarnel.form.dialogOpen() ||
-            Boolean(document.querySelector('dialog.message[open]'))), 10000);
-        return tab.evaluate(() => window.picker.calls.at(-1));
+            Boolean(document.querySelector('dialog.message[open]:not(.file-name)'))), 10000);
+        return {proposed, call: await tab.evaluate(() => window.picker.calls.at(-1))};
     }
 
-    test('the chosen file gets the native bytes, and saving again replaces it without a second question', async () => {
-        const call = await save({name: '1000Hz.wav'});
-        assert.deepEqual(call.options, {suggestedName: '1000Hz.wav', types: [{description: 'WAVE（.wav）', accept: {'audio/wav': ['.wav']}}],
-            excludeAcceptAllOption: false});
-        assert.equal(call.inGesture, true, 'the picker is asked within the click');
+    test('the proposed name goes to the picker, the file gets the native bytes, and saving again replaces it', async () => {
+        const {proposed, call} = await save();
+        assert.equal(proposed, '1000Hz.wav');
+        assert.deepEqual(call.options, {suggestedName: '1000Hz.wav', types: [WAVE_TYPE], excludeAcceptAllOption: true});
+        assert.equal(call.inGesture, true, 'the picker is asked within the OK click');
         script.add('WaveS1');
-        const first = await privateFile('1000Hz.wav');
+        const first = await file('1000Hz.wav');
         await script.expect((n) => first.equals(n.wave) ? '' : 'the saved bytes are not the native save\'s');
         assert.equal(await message(), null, 'no message');
 
         await apply(tab, ['LeftVolBar=10']);
-        await save({name: '1000Hz.wav'});
+        await save();
         assert.equal(await message(), null, 'no overwrite question: the picker asked it');
         script.add('LeftVolBar=10', 'WaveS1');
-        const again = await privateFile('1000Hz.wav');
+        const again = await file('1000Hz.wav');
         assert.ok(!again.equals(first), 'louder bytes');
         await script.expect((n) => again.equals(n.wave) ? '' : 'the file does not hold the new native bytes');
     });
 
-    test('another extension gets the desktop\'s message and writes nothing; keys wait for it', async () => {
-        await save({name: 'tone.txt'});
-        assert.deepEqual(await message(), {title: '情報', text: '拡張子を.wavで保存してください！'});
-        await tab.raw.keyboard.press('q');
-        await script.expectForm(tab, 'q does nothing while the message is open');
-        await tab.raw.keyboard.press('Enter');
-        await waitFor('the message to close and the form to hear of it', probe(tab, () =>
-            !document.querySelector('dialog.message[open]') && !globalThis.quarnel.form.dialogOpen()), 5000);
-        assert.equal((await privateFile('tone.txt')).length, 0, 'nothing written to tone.txt');
+    test('a name the rules refuse never reaches the picker: every file stays as it was, none is created', async () => {
+        for (const typed of ['notes.txt', 'x.WAV']) {
+            const before = await files();
+            const calls = await pickerCalls();
+            await save(typed);
+            assert.deepEqual(await message(), {title: '情報', text: '拡張子を.wavで保存してください！'}, typed);
+            await tab.raw.keyboard.press('q');
+            await script.expectForm(tab, `q does nothing while the message about ${typed} is open`);
+            await tab.raw.keyboard.press('Enter');
+            await waitFor('the message to close and the form to hear of it', probe(tab, () =>
+                !document.querySelector('dialog.message[open]') && !globalThis.quarnel.form.dialogOpen()), 5000);
+            assert.equal(await pickerCalls(), calls, `${typed}: no picker`);
+            assert.deepEqual(await files(), before, `${typed}: the files as they were`);
+        }
     });
 
-    test('a cancelled picker does nothing', async () => {
-        await save({cancel: true});
+    test('a name without an extension is saved as NAME.wav', async () => {
+        const {call} = await save('tone');
+        assert.equal(call.options.suggestedName, 'tone.wav');
+        const saved = await file('tone.wav');
+        await script.expect((n) => saved.equals(n.wave) ? '' : 'tone.wav does not hold the native bytes');
+    });
+
+    // The browser's dialog asked before it replaced other.wav, and emptied it at once: it gets
+    // the tone rather than stay empty.
+    test('another existing file picked in the browser\'s dialog gets the tone, not left empty', async () => {
+        await save(undefined, {name: 'other.wav'});
+        const saved = await file('other.wav');
+        await script.expect((n) => saved.equals(n.wave) ? '' : 'other.wav does not hold the native bytes');
         assert.equal(await message(), null);
-        assert.equal(await tab.evaluate(() => globalThis.quarnel.form.dialogOpen()), false);
-        await apply(tab, ['Button9']);
-        script.add('Button9');
-        await script.expectForm(tab, 'the window works on');
     });
 
-    test('a file that cannot be written gets a Japanese warning that says why', async () => {
-        await save({name: 'held.wav', held: true});
-        assert.deepEqual(await message(), {title: '警告', text: 'ファイルを保存できませんでした。\nheld.wav\n' +
-            '「held.wav」は他のプログラムが使っているため書き込めません。そのプログラムを閉じてから、もう一度保存してください。'});
-        await tab.click('dialog.message[open] button');
-        await waitFor('the warning to close and the form to hear of it', probe(tab, () =>
-            !document.querySelector('dialog.message[open]') && !globalThis.quarnel.form.dialogOpen()), 5000);
+    test('a cancel in either dialog saves nothing, and the window works on', async () => {
+        for (const [typed, plan] of [[null, undefined], [undefined, {cancel: true}]]) {
+            const before = await files();
+            await save(typed, plan);
+            assert.equal(await message(), null);
+            assert.deepEqual(await files(), before);
+            assert.deepEqual(await tab.evaluate(() => window.picker.downloads), [], 'nothing downloaded instead');
+            await apply(tab, ['Button9']);
+            script.add('Button9');
+            await script.expectForm(tab, 'the window works on');
+        }
     });
+
+    test('a refused picker or a file that cannot be written gets a Japanese warning that says why', async () => {
+        const cases = [
+            {plan: {refuse: 'NotAllowedError'}, typed: 'refused.wav',
+                why: '「refused.wav」に書き込む許可がありません。別の場所に保存してください。'},
+            {plan: {name: 'held.wav', held: true}, typed: 'held.wav',
+                why: '「held.wav」は他のプログラムが使っているため書き込めません。そのプログラムを閉じてから、もう一度保存してください。'},
+        ];
+        for (const c of cases) {
+            await save(c.typed, c.plan);
+            assert.deepEqual(await message(), {title: '警告', text: `ファイルを保存できませんでした。\n${c.typed}\n${c.why}`});
+            await tab.click('dialog.message[open] button');
+            await waitFor('the warning to close and the form to hear of it', probe(tab, () =>
+                !document.querySelector('dialog.message[open]') && !globalThis.quarnel.form.dialogOpen()), 5000);
+        }
+    });
+});
+
+test('the pages threw nothing: every name the form sent is a control of the window', () => {
+    assert.deepEqual(pageErrors, []);
 });

@@ -25,13 +25,12 @@ std::string Text(std::string_view s) {
     return std::string(s);
 }
 
-// The face: every call goes to the page's object of the same names. A dialog's answer comes back
-// later through WebForm's answer functions, by the number given here.
+// The face: every call goes to the page's object of the same names. A dialog's or a store's
+// answer comes back later through Form.answer, by the number given here.
 class WebFace final : public FormFace {
 public:
     explicit WebFace(val page) : page_(std::move(page)) {}
 
-    void SetCaption(std::string_view c, std::string_view t) override { page_.call<void>("setCaption", Text(c), Text(t)); }
     void ShowValue(std::string_view c, std::string_view t) override { page_.call<void>("showValue", Text(c), Text(t)); }
     void SetEnabled(std::string_view c, bool e) override { page_.call<void>("setEnabled", Text(c), e); }
     void SetValue(std::string_view c, int v) override { page_.call<void>("setValue", Text(c), v); }
@@ -43,29 +42,25 @@ public:
     void CloseWindow() override { page_.call<void>("closeWindow"); }
 
     void AskSaveFileName(const SaveDialogRequest& r, std::function<void(std::optional<std::string>)> answer) override {
-        const int id = next_++;
-        names_[id] = std::move(answer);
+        const int id = Pending([answer = std::move(answer)](const val& name) {
+            // Anything but a text is a cancel: no name, not an empty one.
+            answer(name.isString() ? std::optional<std::string>(name.as<std::string>()) : std::nullopt);
+        });
         page_.call<void>("askSaveFileName", id, r.title, r.filterDescription, r.filterPattern, r.proposed);
     }
     void Information(std::string_view t, std::function<void()> done) override {
-        const int id = next_++;
-        done_[id] = std::move(done);
-        page_.call<void>("information", id, Text(t));
+        page_.call<void>("information", Pending(Closed(std::move(done))), Text(t));
     }
     void AskYesNo(std::string_view t, std::function<void(bool)> answer) override {
-        const int id = next_++;
-        yesNo_[id] = std::move(answer);
+        const int id = Pending([answer = std::move(answer)](const val& yes) { answer(yes.isTrue()); });
         page_.call<void>("askYesNo", id, Text(t));
     }
     void Warning(std::string_view t, std::function<void()> done) override {
-        const int id = next_++;
-        done_[id] = std::move(done);
-        page_.call<void>("warning", id, Text(t));
+        page_.call<void>("warning", Pending(Closed(std::move(done))), Text(t));
     }
     bool FileExists(std::string_view name) override { return page_.call<bool>("fileExists", Text(name)); }
     void StoreFile(std::string_view name, std::vector<uint8_t> bytes, std::function<void(std::string)> done) override {
-        const int id = next_++;
-        stored_[id] = std::move(done);
+        const int id = Pending([done = std::move(done)](const val& failure) { done(failure.as<std::string>()); });
         // The page copies the bytes before this returns.
         page_.call<void>("storeFile", id, Text(name), val(emscripten::typed_memory_view(bytes.size(), bytes.data())));
     }
@@ -77,37 +72,30 @@ public:
     // The page's names are plain file names; a "/" still ends a folder, as before.
     std::string_view PathSeparators() const override { return "/"; }
 
-    void AnswerName(int id, val name) {
-        auto answer = Take(names_, id);
-        if (!answer) return;
-        answer(name.isString() ? std::optional<std::string>(name.as<std::string>()) : std::nullopt);
-    }
-    void AnswerYesNo(int id, bool yes) {
-        if (auto answer = Take(yesNo_, id)) answer(yes);
-    }
-    void Acknowledge(int id) {
-        if (auto done = Take(done_, id)) done();
-    }
-    void Stored(int id, const std::string& failure) {
-        if (auto done = Take(stored_, id)) done(failure);
+    // Each number is answered once; a second answer, or one for a number never given, is dropped.
+    void Answer(int id, const val& value) {
+        auto it = pending_.find(id);
+        if (it == pending_.end()) return;
+        auto answer = std::move(it->second);
+        pending_.erase(it);
+        answer(value);
     }
 
 private:
-    template <typename F>
-    static F Take(std::map<int, F>& pending, int id) {
-        auto it = pending.find(id);
-        if (it == pending.end()) return {};
-        F f = std::move(it->second);
-        pending.erase(it);
-        return f;
+    using Continuation = std::function<void(const val&)>;
+
+    int Pending(Continuation answer) {
+        const int id = next_++;
+        pending_[id] = std::move(answer);
+        return id;
+    }
+    static Continuation Closed(std::function<void()> done) {
+        return [done = std::move(done)](const val&) { done(); };
     }
 
     val page_;
     int next_ = 1;
-    std::map<int, std::function<void(std::optional<std::string>)>> names_;
-    std::map<int, std::function<void(bool)>> yesNo_;
-    std::map<int, std::function<void()>> done_;
-    std::map<int, std::function<void(std::string)>> stored_;
+    std::map<int, Continuation> pending_;
 };
 
 // The window's rules for the page: one form over the page's face and its Web Audio output.
@@ -127,6 +115,7 @@ public:
     void Click(const std::string& control) { form_->Click(control); }
     void SliderMoved(const std::string& control, int position) { form_->SliderMoved(control, position); }
     void TimerFired(const std::string& timer) { form_->TimerFired(timer); }
+    void SetFrequency(int hz) { form_->SetFrequency(hz); }
     // True when the form took the key; the page then keeps the browser from acting on it too.
     // `focused`: the window control with the focus, empty for none.
     bool KeyPress(const std::string& key, const std::string& focused) {
@@ -135,10 +124,9 @@ public:
     void FormClose() { form_->FormClose(); }
     void Notify(const std::string& event, uint32_t handle, uint32_t id) { audio_->Deliver(event, handle, id); }
 
-    void AnswerName(int id, val name) { face_.AnswerName(id, std::move(name)); }
-    void AnswerYesNo(int id, bool yes) { face_.AnswerYesNo(id, yes); }
-    void Acknowledge(int id) { face_.Acknowledge(id); }
-    void Stored(int id, const std::string& failure) { face_.Stored(id, failure); }
+    // The answer to the face's dialog or store call of that number: the chosen name (null when
+    // cancelled), true for はい, the failure ('' when stored), or null for a closed message box.
+    void Answer(int id, val value) { face_.Answer(id, value); }
 
     // The view's pixels, RGBA rows of 616, as a view over the module's memory: the page copies
     // them into its canvas at once.
@@ -146,12 +134,16 @@ public:
         const quarnel::ViewImage& v = form_->View();
         return val(emscripten::typed_memory_view(v.rgba.size(), v.rgba.data()));
     }
+    // The tone's frequency, for the page's address.
+    int Frequency() const { return form_->State().left.frequency; }
+#ifdef QUARNEL_FORM_PROBES
+    // What the form holds, for the page's tests only: the shipped module has none of these.
     bool Enabled(const std::string& control) const { return form_->Enabled(control); }
     bool Playing() const { return form_->State().playing; }
-    int Frequency() const { return form_->State().left.frequency; }
     double Amplitude() const { return form_->State().left.amplitude; }
     int Zoom() const { return static_cast<int>(form_->State().zoomMode); }
     bool DialogOpen() const { return form_->DialogOpen(); }
+#endif
 
 private:
     WebFace face_;
@@ -159,26 +151,8 @@ private:
     std::unique_ptr<Form> form_;
 };
 
-// Appends s as a JSON string.
-void Json(std::string& out, std::string_view s) {
-    out += '"';
-    for (const char c : s) {
-        switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            default:
-                if (static_cast<unsigned char>(c) < 0x20) {
-                    static const char* hex = "0123456789abcdef";
-                    out += "\\u00";
-                    out += hex[(c >> 4) & 0xF];
-                    out += hex[c & 0xF];
-                } else {
-                    out += c;
-                }
-        }
-    }
-    out += '"';
+val Str(std::string_view s) {
+    return val(std::string(s));
 }
 
 const char* KindName(ControlKind k) {
@@ -206,88 +180,92 @@ const char* ColoursName(Colours c) {
     return "";
 }
 
-// The window as the page builds it: size, title, controls in creation order, the menu, the keys.
-std::string LayoutJson() {
-    std::string out = "{\"title\":";
-    Json(out, kWindowTitle);
-    out += ",\"width\":" + std::to_string(kClientWidth) + ",\"height\":" + std::to_string(kClientHeight);
-    out += ",\"fontPixels\":" + std::to_string(kWindowFontPixels) + ",\"controls\":[";
-    bool first = true;
-    for (const ControlSpec& c : WindowLayout()) {
-        if (!first) out += ',';
-        first = false;
-        out += "{\"name\":";
-        Json(out, c.name);
-        out += ",\"kind\":";
-        Json(out, KindName(c.kind));
-        out += ",\"parent\":";
-        Json(out, c.parent);
-        out += ",\"left\":" + std::to_string(c.geometry.left) + ",\"top\":" + std::to_string(c.geometry.top) +
-               ",\"width\":" + std::to_string(c.geometry.width) + ",\"height\":" + std::to_string(c.geometry.height);
-        out += ",\"caption\":";
-        Json(out, c.caption);
-        out += ",\"fontPixels\":" + std::to_string(c.fontPixels) + ",\"bold\":" + (c.bold ? "true" : "false") +
-               ",\"centred\":" + (c.centred ? "true" : "false") + ",\"colours\":";
-        Json(out, ColoursName(c.colours));
-        out += ",\"minimum\":" + std::to_string(c.minimum) + ",\"maximum\":" + std::to_string(c.maximum) +
-               ",\"value\":" + std::to_string(c.value) + ",\"hidden\":" + (c.hidden ? "true" : "false") +
-               ",\"readsValue\":" + (c.readsValue ? "true" : "false");
-        out += ",\"accessibleName\":";
-        Json(out, c.accessibleName);
-        out += ",\"description\":";
-        Json(out, ControlDescription(c, true));
-        out += ",\"toolTip\":";
-        Json(out, ControlToolTip(c, true));
-        out += '}';
-    }
-    out += "],\"menu\":[";
-    first = true;
-    for (const MenuSpec& m : WindowMenu()) {
-        if (!first) out += ',';
-        first = false;
-        out += "{\"name\":";
-        Json(out, m.name);
-        out += ",\"parent\":";
-        Json(out, m.parent);
-        out += ",\"caption\":";
-        Json(out, m.caption);
-        out += std::string(",\"enabled\":") + (m.enabled ? "true" : "false") + ",\"hidden\":" + (m.hidden ? "true" : "false") + '}';
-    }
-    out += "],\"keys\":[";
-    first = true;
-    for (const KeyBinding& k : KeyTable()) {
-        if ((k.places & kWebKey) == 0) continue;
-        if (!first) out += ',';
-        first = false;
-        Json(out, k.key);
-    }
-    out += "]}";
-    return out;
+std::string CssColour(Rgb c) {
+    return "rgb(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) + ")";
+}
+
+val ControlValue(const ControlSpec& c) {
+    val o = val::object();
+    o.set("name", Str(c.name));
+    o.set("kind", Str(KindName(c.kind)));
+    o.set("parent", Str(c.parent));
+    o.set("left", c.geometry.left);
+    o.set("top", c.geometry.top);
+    o.set("width", c.geometry.width);
+    o.set("height", c.geometry.height);
+    o.set("caption", Str(c.caption));
+    o.set("fontPixels", c.fontPixels);
+    o.set("bold", c.bold);
+    o.set("centred", c.centred);
+    o.set("colours", Str(ColoursName(c.colours)));
+    o.set("minimum", c.minimum);
+    o.set("maximum", c.maximum);
+    o.set("value", c.value);
+    o.set("hidden", c.hidden);
+    o.set("readsValue", c.readsValue);
+    o.set("accessibleName", Str(c.accessibleName));
+    o.set("description", Str(ControlDescription(c, true)));
+    o.set("toolTip", Str(ControlToolTip(c, true)));
+    return o;
+}
+
+val MenuValue(const MenuSpec& m) {
+    val o = val::object();
+    o.set("name", Str(m.name));
+    o.set("parent", Str(m.parent));
+    o.set("caption", Str(m.caption));
+    o.set("enabled", m.enabled);
+    o.set("hidden", m.hidden);
+    return o;
+}
+
+// The window as the page builds it: size, title, controls in creation order, the menu, the
+// message boxes' texts and the view panel's colour. quarnel.d.ts declares its shape.
+val LayoutValue() {
+    val layout = val::object();
+    layout.set("title", Str(kWindowTitle));
+    layout.set("width", kClientWidth);
+    layout.set("height", kClientHeight);
+    val controls = val::array();
+    for (const ControlSpec& c : WindowLayout()) controls.call<void>("push", ControlValue(c));
+    layout.set("controls", controls);
+    val menu = val::array();
+    for (const MenuSpec& m : WindowMenu()) menu.call<void>("push", MenuValue(m));
+    layout.set("menu", menu);
+    val texts = val::object();
+    texts.set("information", Str(kInformationTitle));
+    texts.set("warning", Str(kWarningTitle));
+    texts.set("yes", Str(kYesCaption));
+    texts.set("no", Str(kNoCaption));
+    layout.set("messageBox", texts);
+    layout.set("teal", Str(CssColour(kTeal)));
+    return layout;
 }
 
 }  // namespace
 
 EMSCRIPTEN_BINDINGS(quarnel) {
-    emscripten::function("layout", &LayoutJson);
+    emscripten::function("layout", &LayoutValue);
     emscripten::class_<WebForm>("Form")
         .constructor<val, val>()
         .function("click", &WebForm::Click)
         .function("sliderMoved", &WebForm::SliderMoved)
         .function("timerFired", &WebForm::TimerFired)
+        .function("setFrequency", &WebForm::SetFrequency)
         .function("keyPress", &WebForm::KeyPress)
         .function("formClose", &WebForm::FormClose)
         .function("notify", &WebForm::Notify)
-        .function("answerName", &WebForm::AnswerName)
-        .function("answerYesNo", &WebForm::AnswerYesNo)
-        .function("acknowledge", &WebForm::Acknowledge)
-        .function("stored", &WebForm::Stored)
+        .function("answer", &WebForm::Answer)
         .function("viewImage", &WebForm::ViewImage)
+        .function("frequency", &WebForm::Frequency)
+#ifdef QUARNEL_FORM_PROBES
         .function("enabled", &WebForm::Enabled)
         .function("playing", &WebForm::Playing)
-        .function("frequency", &WebForm::Frequency)
         .function("amplitude", &WebForm::Amplitude)
         .function("zoom", &WebForm::Zoom)
-        .function("dialogOpen", &WebForm::DialogOpen);
+        .function("dialogOpen", &WebForm::DialogOpen)
+#endif
+        ;
 }
 
 }  // namespace quarnel

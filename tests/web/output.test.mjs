@@ -1,0 +1,245 @@
+// The page's sound output over a stand-in AudioContext that keeps what the Web Audio API is asked
+// to do: buffers join on exact frames, a start that never comes is a failed open, a play's timers
+// wait for its first audible frame, and the iPad's audio session is set before the sound starts.
+import assert from 'node:assert/strict';
+import {afterEach, beforeEach, describe, test} from 'node:test';
+
+import {SAMPLE_RATE, WebAudioOutput} from '../../web/audio-output.js';
+
+const FRAMES = 44200;
+
+// A context as the Web Audio API specifies what the output uses of it. resume: 'run' starts the
+// clock (in real time unless the test sets `time`), 'never' leaves the promise pending (no output
+// device), 'refuse' rejects it (the browser keeps the sound from the page).
+class StandInContext extends EventTarget {
+    static made = [];
+    static resume = 'run';
+
+    constructor({sampleRate = SAMPLE_RATE} = {}) {
+        super();
+        this.sampleRate = sampleRate;
+        this.state = 'suspended';
+        this.destination = {};
+        this.time = null;  // a fixed clock, or null for real time from the start
+        this.startedAt = 0;
+        this.buffersMade = 0;
+        this.sources = [];
+        this.sessionTypeAtStart = undefined;
+        StandInContext.made.push(this);
+    }
+
+    get currentTime() {
+        if (this.time !== null) return this.time;
+        return this.state === 'running' ? (performance.now() - this.startedAt) / 1000 : 0;
+    }
+
+    resume() {
+        if (StandInContext.resume === 'never') return new Promise(() => {});
+        if (StandInContext.resume === 'refuse') return Promise.reject(new DOMException('no sound', 'NotAllowedError'));
+        return new Promise((resolve) => setTimeout(() => {
+            this.sessionTypeAtStart = globalThis.navigator?.audioSession?.type;
+            this.startedAt = performance.now();
+            this.setState('running');
+            resolve();
+        }, 5));
+    }
+
+    suspend() {
+        this.setState('suspended');
+        return Promise.resolve();
+    }
+
+    setState(state) {
+        this.state = state;
+        // The event comes as a task of its own, after the attribute has changed.
+        setTimeout(() => this.dispatchEvent(new Event('statechange')), 0);
+    }
+
+    createBuffer(channels, length, sampleRate) {
+        ++this.buffersMade;
+        const data = Array.from({length: channels}, () => new Float32Array(length));
+        return {length, sampleRate, copyToChannel: (from, c) => data[c].set(from), data};
+    }
+
+    createBufferSource() {
+        const source = {
+            buffer: null, onended: null, when: null, stopped: false,
+            connect() {}, disconnect() {},
+            start(when) { source.when = when; },
+            // The last call counts, as the API specifies for a source not yet stopped.
+            stop(when = 0) {
+                source.stopped = true;
+                source.stopAt = when;
+            },
+        };
+        this.sources.push(source);
+        return source;
+    }
+}
+
+const silence = new Int16Array(2 * FRAMES);
+
+// An output whose notifications are kept; `onOpen` runs at the open, as the playback queues there.
+function makeOutput(onOpen = () => {}) {
+    const events = [];
+    const output = new WebAudioOutput((event, handle, id, reason) => {
+        events.push(event === 'lost' ? `lost ${reason}` : event === 'done' ? `done ${id}` : event);
+        if (event === 'open') onOpen(handle);
+        if (event === 'lost') output.close(handle);
+    });
+    return {output, events};
+}
+
+async function until(what, predicate) {
+    while (!predicate()) await new Promise((resolve) => setTimeout(resolve, 1));
+    return what;
+}
+
+let saved;
+beforeEach(() => {
+    saved = {AudioContext: globalThis.AudioContext, navigator: Object.getOwnPropertyDescriptor(globalThis, 'navigator')};
+    globalThis.AudioContext = StandInContext;
+    StandInContext.made = [];
+    StandInContext.resume = 'run';
+});
+afterEach(() => {
+    globalThis.AudioContext = saved.AudioContext;
+    if (saved.navigator) Object.defineProperty(globalThis, 'navigator', saved.navigator);
+    else delete globalThis.navigator;
+});
+
+describe('a stream of buffers', () => {
+    // A start time is a double, and frame / rate is often a hair past its frame: the browser
+    // then starts the buffer a frame late, or interpolates it between two frames, and the join
+    // is no longer bit for bit. The start must land on its frame or a hair before it.
+    for (const rate of [44100, 48000]) {
+        test(`at ${rate} Hz every buffer starts on the exact frame where the last one ends`, async () => {
+            let handle = 0;
+            const {output} = makeOutput((h) => { handle = h; });
+            output.open();
+            await until('open', () => handle);
+            const context = StandInContext.made[0];
+            context.sampleRate = rate;
+            context.time = 0.2;
+            const count = 120;
+            for (let b = 1; b <= count; ++b) output.write(handle, b, silence);
+            const starts = context.sources.map((s) => s.when * rate);
+            const length = Math.round(FRAMES * rate / SAMPLE_RATE);
+            const first = Math.ceil(starts[0]);
+            const wrong = starts.filter((at, i) => Math.ceil(at) !== first + i * length || first + i * length - at > 1e-6);
+            assert.deepEqual(wrong, [], `${wrong.length} of ${count} starts off their frame`);
+            output.close(handle);
+        });
+    }
+
+    test('a long play makes two AudioBuffers and no more', async () => {
+        let handle = 0;
+        const {output, events} = makeOutput((h) => {
+            handle = h;
+            output.write(h, 1, silence);
+            output.write(h, 2, silence);
+        });
+        output.open();
+        await until('open', () => handle);
+        const context = StandInContext.made[0];
+        // Each buffer that has played comes back and goes out again, as the playback refills it.
+        for (let played = 0; played < 10; ++played) {
+            const source = context.sources[played];
+            source.onended();
+            await until('done', () => events.length === played + 2);
+            output.write(handle, played % 2 + 1, silence);
+        }
+        assert.equal(context.buffersMade, 2);
+        output.close(handle);
+    });
+});
+
+describe('the start of a play', () => {
+    // A start that never comes is a failed open: "lost" before any "open". A refusal is known at
+    // once, as soon as the refused resume has been handled; a resume that never settles only
+    // after the output has waited for it.
+    for (const resume of ['never', 'refuse']) {
+        test(`a context whose resume ${resume === 'never' ? 'never settles' : 'is refused'} is lost before it opens`, async () => {
+            StandInContext.resume = resume;
+            const {output, events} = makeOutput();
+            output.open();
+            if (resume === 'refuse') await new Promise((resolve) => setTimeout(resolve, 0));
+            else await until('the loss', () => events.includes('lost refused'));
+            assert.deepEqual(events, ['lost refused', 'close']);
+            assert.equal(output.heard(), null, 'nothing waits for a sound that will not come');
+        });
+    }
+
+    // The timer slider moved during a play: the end moves with it, and a buffer that was queued
+    // beyond the old end plays after all, on its frame.
+    test('a later end lets the buffers queued past the old one play', async () => {
+        let handle = 0;
+        const {output} = makeOutput((h) => { handle = h; });
+        output.open();
+        await until('open', () => handle);
+        const context = StandInContext.made[0];
+        context.time = 0.5;
+        output.write(handle, 1, silence);
+        const start = context.sources[0].when;
+        output.endAfter(2000, start);
+        output.write(handle, 2, silence);
+        output.write(handle, 3, silence);  // starts past the end: not scheduled yet
+        assert.equal(context.sources.length, 2);
+        assert.ok(context.sources.every((s) => s.stopAt === start + 2));
+        context.time = 1.5;
+        output.endAfter(5000);
+        assert.equal(context.sources.length, 3);
+        assert.ok(context.sources.every((s) => s.stopAt === 6.5), 'every buffer ends at the new end');
+        assert.equal(context.sources[2].when * SAMPLE_RATE - context.sources[1].when * SAMPLE_RATE, FRAMES);
+        output.close(handle);
+    });
+
+    // Suspended after it ran but before its state change was delivered (a lock screen at the
+    // click): the play did start, so the loss ends it as a loss mid-play.
+    test('a context suspended before its start was reported is open, then lost', async () => {
+        const {output, events} = makeOutput();
+        const realResume = StandInContext.prototype.resume;
+        StandInContext.prototype.resume = function () {
+            return realResume.call(this).then(() => { this.state = 'suspended'; });
+        };
+        try {
+            output.open();
+            await until('the loss', () => events.includes('close'));
+        } finally {
+            StandInContext.prototype.resume = realResume;
+        }
+        assert.deepEqual(events, ['open', 'lost suspended', 'close']);
+    });
+
+    test('heard() waits until the clock reaches the first buffer', async () => {
+        const {output} = makeOutput((h) => {
+            output.write(h, 1, silence);
+            output.write(h, 2, silence);
+        });
+        output.open();
+        const heard = output.heard();
+        assert.ok(heard, 'a play that has just opened is not heard yet');
+        await heard;
+        const context = StandInContext.made[0];
+        const first = context.sources[0].when;
+        assert.ok(context.currentTime >= first, `heard at ${context.currentTime} s, the first buffer at ${first} s`);
+        assert.ok(first > 0.1, 'the first buffer starts ahead of the clock');
+        assert.equal(output.heard(), null);
+        output.close(1);
+    });
+
+    // The draft Audio Session API: the type counts for audio that starts after it is set.
+    test('the audio session plays as media from the first sound on', async () => {
+        let type = 'auto';
+        Object.defineProperty(globalThis, 'navigator', {configurable: true, value: {audioSession: {
+            get type() { return type; },
+            set type(value) { type = value; },
+        }}});
+        let handle = 0;
+        const {output} = makeOutput((h) => { handle = h; });
+        output.open();
+        await until('open', () => handle);
+        assert.equal(StandInContext.made[0].sessionTypeAtStart, 'playback');
+        output.close(handle);
+    });
+});

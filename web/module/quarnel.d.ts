@@ -1,0 +1,122 @@
+// What the module (quarnel.js, built from Bindings.cpp) hands the page, and what it asks of the
+// page in return: the face the form calls and the sound output it plays through. Bindings.md
+// says what each call does; this is what tsc checks the page against.
+
+/** A control of the window as the layout table gives it, in creation order. */
+export interface ControlLayout {
+    /** The designer name: the face is called with these names and no others. */
+    name: string;
+    kind: 'groupBox' | 'label' | 'scaleMark' | 'button' | 'trackBar' | 'progressBar' | 'panel' | 'paintBox' | 'scrollBar';
+    /** 'ClientArea' or another control's name. */
+    parent: string;
+    left: number;
+    top: number;
+    width: number;
+    height: number;
+    caption: string;
+    /** 0: the window's font. */
+    fontPixels: number;
+    bold: boolean;
+    centred: boolean;
+    colours: '' | 'whiteOnBlack' | 'blackOnHighlightText' | 'teal';
+    minimum: number;
+    maximum: number;
+    value: number;
+    hidden: boolean;
+    readsValue: boolean;
+    accessibleName: string;
+    /** With the browser's key names. */
+    description: string;
+    toolTip: string;
+}
+
+/** An entry of the menu bar: a menu when parent is '', else an item of that menu. */
+export interface MenuLayout {
+    name: string;
+    parent: string;
+    /** '&' before the access key; '-' for a separator. */
+    caption: string;
+    enabled: boolean;
+    hidden: boolean;
+}
+
+export interface Layout {
+    title: string;
+    width: number;
+    height: number;
+    controls: ControlLayout[];
+    menu: MenuLayout[];
+    /** The message boxes' titles and the question's buttons ('&' before the access key). */
+    messageBox: {information: string; warning: string; yes: string; no: string};
+    /** The view panel's colour, as CSS. */
+    teal: string;
+}
+
+/** What the form shows, by designer name; called only from inside a call into the module. */
+export interface FormFace {
+    showValue(name: string, text: string): void;
+    setEnabled(name: string, enabled: boolean): void;
+    /** No event may come back for it. */
+    setValue(name: string, value: number): void;
+    setMaximum(name: string, maximum: number): void;
+    setTimer(name: 'Timer1' | 'Timer2', intervalMs: number, armed: boolean): void;
+    repaintView(): void;
+    closeWindow(): void;
+    /** Answered with Form.answer(id, name), or null when cancelled; now or later. */
+    askSaveFileName(id: number, title: string, filterDescription: string, filterPattern: string, proposed: string): void;
+    /** Answered with Form.answer(id, null) when closed. */
+    information(id: number, text: string): void;
+    warning(id: number, text: string): void;
+    /** Answered with Form.answer(id, yes). */
+    askYesNo(id: number, text: string): void;
+    /** Whether to ask before replacing: at once. */
+    fileExists(name: string): boolean;
+    /** bytes is the module's memory: copy it at once. Answered with Form.answer(id, failure), '' when stored. */
+    storeFile(id: number, name: string, bytes: Uint8Array): void;
+}
+
+/** The sound output the form plays through (audio-output.js). */
+export interface FormOutput {
+    /** The new handle, or 0 when no sound can be made. */
+    open(): number;
+    /** samples: interleaved 16-bit stereo in the module's memory, copied at once. */
+    write(handle: number, id: number, samples: Int16Array): void;
+    reset(handle: number): void;
+    close(handle: number): void;
+    shutdown(): void;
+}
+
+/** An answer to the face's dialog or store call of that number. */
+export type Answer = string | boolean | null;
+
+export interface Form {
+    click(name: string): void;
+    sliderMoved(name: string, position: number): void;
+    timerFired(name: string): void;
+    setFrequency(hz: number): void;
+    /** true when the form took the key, and the browser's own action is to be prevented. */
+    keyPress(key: string, focused: string): boolean;
+    formClose(): void;
+    notify(event: 'open' | 'done' | 'close' | 'lost', handle: number, id: number): void;
+    answer(id: number, value: Answer): void;
+    /** 616 × 337 RGBA over the module's memory: copy before calling the module again. */
+    viewImage(): Uint8Array;
+    /** The tone's frequency in Hz. */
+    frequency(): number;
+}
+
+/** The form's state as the test site's module shows it to the page's tests. */
+export interface FormProbes {
+    enabled(name: string): boolean;
+    playing(): boolean;
+    amplitude(): number;
+    zoom(): number;
+    dialogOpen(): boolean;
+}
+
+export interface QuarnelModule {
+    layout(): Layout;
+    Form: new (face: FormFace, output: FormOutput) => Form;
+}
+
+export default function createQuarnel(): Promise<QuarnelModule>;
