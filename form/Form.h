@@ -129,10 +129,10 @@ private:
     std::unique_ptr<AudioOutput> audio_;
     Controls ui_;
     ViewImage view_;
-    bool toneStale_ = false;  // buffer A and the trace lag behind the controls
+    bool toneStale_ = false;     // buffer A and the trace lag behind the controls
     bool deviceOpened_ = false;  // the open notice of the play's device has come
     std::string saveFolder_;
-    int dialogs_ = 0;  // dialogs open, waiting for their answer
+    int dialogs_ = 0;              // dialogs open, waiting for their answer
     std::shared_ptr<Form*> self_;  // answers that arrive after the form has gone find null
 };
 

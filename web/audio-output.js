@@ -34,12 +34,13 @@ const LEAD_SECONDS = 0.05;
 // frames of whatever comes in its first tenth of a second or so on a busy machine (seen on two
 // cores: up to 300 frames silent); then it is silence that goes missing.
 const START_LEAD_SECONDS = 0.2;
-// How long a closed output keeps its context running before suspending it.
-const IDLE_SUSPEND_MS = 1000;
+// How long a closed output keeps its context running before closing it.
+const IDLE_CLOSE_MS = 1000;
 // A context that is not running this long after the click will not start: no output device, or
-// the browser keeps the sound from the page. The user hears of it within two seconds; Firefox
-// on a busy machine has taken 1.5 s to start its first context.
-const START_TIMEOUT_MS = 1900;
+// the browser keeps the sound from the page without refusing outright (a refusal is told at
+// once). Firefox ESR on a busy machine has taken 1.9 s to start a context, the first of a page
+// 0.6 s; a shorter wait would call a slow start a failure.
+const START_TIMEOUT_MS = 4000;
 
 // The context time of a frame, rounded so that the browser reads it back as that very frame:
 // a start between two frames would be interpolated, and the samples would change.
@@ -73,7 +74,6 @@ export class WebAudioOutput {
         this.queued = [];     // {id, source}, in play order
         this.nextFrame = 0;   // where the next buffer starts, in context frames
         this.pending = [];
-        this.ourChange = false;  // the state change under way is one we asked for
         this.idleTimer = 0;
         this.runningSince = -Infinity;  // context time at which it last started running
         this.startTimer = 0;
@@ -97,21 +97,27 @@ export class WebAudioOutput {
         clearTimeout(this.idleTimer);
         const Context = globalThis.AudioContext;
         if (!Context) return 0;
-        if (!this.context || this.context.state === 'closed') {
+        // A context that runs still (a play that ended less than a second ago) serves again; any
+        // other is replaced by a new one: a context that something else suspended may not resume
+        // (the iPad's lock screen), and an idle one is closed to free the output.
+        if (!this.context || this.context.state !== 'running') {
+            this.dropContext();
             // Safari mutes a page's sound in the iPad's silent mode unless it plays as media; the
             // session type counts only when set before the context starts.
             // Safari's alone, so far: not in the DOM's types.
             const session = /** @type {{audioSession?: {type: string}}} */ (globalThis.navigator)?.audioSession;
             if (session) session.type = 'playback';
+            let context;
             try {
-                this.context = new Context({sampleRate: SAMPLE_RATE, latencyHint: 'playback'});
+                context = new Context({sampleRate: SAMPLE_RATE, latencyHint: 'playback'});
             } catch (error) {
-                this.context = null;
                 return 0;
             }
-            this.context.addEventListener('statechange', () => this.stateChanged());
+            this.context = context;
+            context.addEventListener('statechange', () => {
+                if (context === this.context) this.stateChanged();
+            });
             this.runningSince = 0;
-            this.spare = [];
         }
         const handle = ++this.lastHandle;
         this.handle = handle;
@@ -263,17 +269,21 @@ export class WebAudioOutput {
         this.handle = 0;
         this.opened = false;
         this.post('close', handle);
-        // The context stays for the next play, which resumes it from its own gesture; suspended
-        // it costs no render thread meanwhile. Not at once: what the render thread has finished
-        // is still on its way through the output, and a suspend would cut it off.
+        // The context stays a moment for a play that follows at once; closed, it costs no render
+        // thread. Not at once: what the render thread has finished is still on its way through
+        // the output, and a close would cut it off.
         clearTimeout(this.idleTimer);
-        this.idleTimer = setTimeout(() => this.suspendIdle(), IDLE_SUSPEND_MS);
+        this.idleTimer = setTimeout(() => this.closeIdle(), IDLE_CLOSE_MS);
     }
 
-    suspendIdle() {
-        if (this.handle || !this.context || this.context.state !== 'running') return;
-        this.ourChange = true;
-        this.context.suspend().catch(() => {}).finally(() => { this.ourChange = false; });
+    closeIdle() {
+        if (!this.handle) this.dropContext();
+    }
+
+    dropContext() {
+        const context = this.context;
+        this.context = null;
+        if (context && context.state !== 'closed') context.close().catch(() => {});
     }
 
     // The owner goes away: everything stops, and nothing more is reported.
@@ -285,16 +295,16 @@ export class WebAudioOutput {
     }
 
     resume(handle) {
-        this.context.resume().then(() => {
+        const context = this.context;
+        context.resume().then(() => {
             if (handle !== this.handle || this.opened) return;
             // The context has run since the click, even if something suspended it before its
-            // state change reached us: the device was open, and a loss now ends a play.
+            // state change reached us: the device was open, and the state change still to come
+            // reports the loss.
             this.markRunning();
             this.opened = true;
             clearTimeout(this.startTimer);
             this.post('open', handle);
-            const state = this.context.state;
-            if (state !== 'running' && !this.ourChange) this.post('lost', handle, 0, state);
         }, () => {
             if (handle === this.handle && !this.opened) this.post('lost', handle, 0, 'refused');
         });
@@ -323,11 +333,11 @@ export class WebAudioOutput {
             } else if (state === 'running' && !this.handle) {
                 // Started only after the play had given up on it: idle, it need not run.
                 clearTimeout(this.idleTimer);
-                this.idleTimer = setTimeout(() => this.suspendIdle(), IDLE_SUSPEND_MS);
+                this.idleTimer = setTimeout(() => this.closeIdle(), IDLE_CLOSE_MS);
             }
             return;
         }
-        if (this.ourChange || !this.opened) return;
+        if (!this.opened) return;
         this.post('lost', this.handle, 0, state);
     }
 

@@ -49,6 +49,11 @@ class StandInContext extends EventTarget {
         return Promise.resolve();
     }
 
+    close() {
+        this.setState('closed');
+        return Promise.resolve();
+    }
+
     setState(state) {
         this.state = state;
         // The event comes as a task of its own, after the attribute has changed.
@@ -200,7 +205,7 @@ describe('the start of a play', () => {
         const {output, events} = makeOutput();
         const realResume = StandInContext.prototype.resume;
         StandInContext.prototype.resume = function () {
-            return realResume.call(this).then(() => { this.state = 'suspended'; });
+            return realResume.call(this).then(() => this.setState('suspended'));
         };
         try {
             output.open();
