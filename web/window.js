@@ -3,18 +3,18 @@
 // as the table says. Fills `controls` (designer name -> element) and returns the view's canvas.
 
 /**
- * @param {import('./quarnel.js').Layout} spec
+ * @param {import('./quarnel.js').Layout} table
  * @param {Map<string, HTMLElement>} controls
  * @returns {HTMLCanvasElement}
  */
-export function buildWindow(spec, controls) {
+export function buildWindow(table, controls) {
     const client = document.getElementById('ClientArea');
-    client.style.width = `${spec.width}px`;
-    client.style.height = `${spec.height}px`;
-    document.getElementById('window').setAttribute('aria-label', spec.title);
+    client.style.width = `${table.width}px`;
+    client.style.height = `${table.height}px`;
+    document.getElementById('window').setAttribute('aria-label', table.title);
     controls.set('ClientArea', client);
     let view = null;
-    for (const c of spec.controls) {
+    for (const c of table.controls) {
         const el = makeControl(c);
         el.id = c.name;
         el.dataset.control = c.name;
