@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "export/ReplaceFile.h"
+#include "export/posix/ReplaceFile.h"
 
 namespace {
 

@@ -10,7 +10,8 @@ namespace quarnel {
 std::string ProposedWaveName(int32_t frequency);
 
 // The text from the last "." of the final path component to the end, dot included;
-// empty when that component has no dot. A dot in a folder name does not count.
-std::string_view FileExtension(std::string_view path);
+// empty when that component has no dot. A dot in a folder name does not count. `separators`
+// are the characters that end a folder's name on the platform.
+std::string_view FileExtension(std::string_view path, std::string_view separators);
 
 }  // namespace quarnel

@@ -1,7 +1,6 @@
 #include "export/WaveFile.h"
 
 #include <algorithm>
-#include <ctime>
 #include <string>
 #include <string_view>
 
@@ -58,13 +57,6 @@ std::string DateText(const CivilDate& d) {
 }
 
 }  // namespace
-
-CivilDate LocalToday() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    if (localtime_r(&now, &local) == nullptr) return CivilDate{};
-    return CivilDate{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
-}
 
 std::vector<uint8_t> BuildWaveFile(const GeneratorState& state, const CivilDate& created) {
     std::vector<uint8_t> out;

@@ -18,9 +18,6 @@ struct CivilDate {
     int day = 1;
 };
 
-// Today's date in the local time zone.
-CivilDate LocalToday();
-
 // The complete file: RIFF header, fmt, data, and a LIST/INFO chunk with the creation date and
 // our name. A buffer A shorter than the data chunk is completed with silence.
 std::vector<uint8_t> BuildWaveFile(const GeneratorState& state, const CivilDate& created);

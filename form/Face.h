@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "export/WaveFile.h"
+
 namespace quarnel {
 
 // What the save dialog shows: its title, its one filter, and the name it proposes (with the
@@ -54,6 +56,10 @@ public:
     // Japanese, or an empty text when the file is stored.
     virtual void StoreFile(std::string_view name, std::vector<uint8_t> bytes,
                            std::function<void(std::string failure)> done) = 0;
+    // Today's date in the user's time zone: the date a saved file carries.
+    virtual CivilDate Today() = 0;
+    // The characters that end a folder's name in a file name; the first joins a folder and a name.
+    virtual std::string_view PathSeparators() const = 0;
 };
 
 }  // namespace quarnel

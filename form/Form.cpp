@@ -390,7 +390,12 @@ void Form::WaveS1Click() {
     if (state_.playing) Stop();
     const std::string proposed = ProposedWaveName(state_.left.frequency);
     std::string initial = proposed;
-    if (!saveFolder_.empty()) initial = saveFolder_ + (saveFolder_.back() == '/' ? "" : "/") + proposed;
+    const std::string_view separators = face_.PathSeparators();
+    if (!saveFolder_.empty()) {
+        initial = saveFolder_;
+        if (separators.find(saveFolder_.back()) == std::string_view::npos) initial += separators.front();
+        initial += proposed;
+    }
     face_.AskSaveFileName({kSaveTitle, kSaveFilterDescription, kSaveFilterPattern, std::move(initial)},
                           Answer<std::optional<std::string>>([this](std::optional<std::string> chosen) {
                               if (chosen) SaveChosen(std::move(*chosen));
@@ -398,16 +403,18 @@ void Form::WaveS1Click() {
 }
 
 void Form::SaveChosen(std::string name) {
-    const std::string_view ext = FileExtension(name);
+    const std::string_view separators = face_.PathSeparators();
+    const std::string_view ext = FileExtension(name, separators);
     if (ext.empty()) {
         name += ".wav";
     } else if (ext != ".wav") {
         face_.Information(kWrongExtension, Answer<>([] {}));
         return;
     }
-    // The dialog opens where the last save went.
-    if (const std::size_t slash = name.find_last_of('/'); slash != std::string::npos)
-        saveFolder_ = slash == 0 ? "/" : name.substr(0, slash);
+    // The dialog opens where the last save went. The folder keeps its final separator, so that
+    // a root such as / or C:\ stays one.
+    if (const std::size_t slash = name.find_last_of(separators); slash != std::string::npos)
+        saveFolder_ = name.substr(0, slash + 1);
     if (face_.FileExists(name)) {
         face_.AskYesNo(kAskReplace, Answer<bool>([this, name](bool yes) {
                            if (yes) SaveTo(name);
@@ -418,7 +425,7 @@ void Form::SaveChosen(std::string name) {
 }
 
 void Form::SaveTo(const std::string& name) {
-    face_.StoreFile(name, BuildWaveFile(state_, today_()), Answer<std::string>([this, name](std::string failure) {
+    face_.StoreFile(name, BuildWaveFile(state_, face_.Today()), Answer<std::string>([this, name](std::string failure) {
                         if (failure.empty()) return;
                         face_.Warning(kSaveFailed + name + "\n" + failure, Answer<>([] {}));
                     }));

@@ -31,8 +31,6 @@ public:
     const GeneratorState& State() const { return state_; }
     AudioOutput& Output() { return *audio_; }
     const ViewImage& View() const { return view_; }
-    // The date saved files carry; tests set their own.
-    void SetToday(std::function<CivilDate()> today) { today_ = std::move(today); }
 
     // What the front end hands over: a click on a button or a menu item (a front end delivers
     // none from a greyed control), a slider moved by the user, a timer's expiry, a key. Each acts
@@ -129,7 +127,6 @@ private:
     ViewImage view_;
     bool toneStale_ = false;  // buffer A and the trace lag behind the controls
     std::string saveFolder_;
-    std::function<CivilDate()> today_ = LocalToday;
     int dialogs_ = 0;  // dialogs open, waiting for their answer
     std::shared_ptr<Form*> self_;  // answers that arrive after the form has gone find null
 };

@@ -17,7 +17,7 @@
 #include <QTimer>
 #include <filesystem>
 
-#include "export/ReplaceFile.h"
+#include "export/posix/ReplaceFile.h"
 #include "form/Keys.h"
 #include "form/Layout.h"
 #include "ui/Accessible.h"
@@ -287,6 +287,14 @@ void TDualWaveGen::StoreFile(std::string_view name, std::vector<uint8_t> bytes,
                              std::function<void(std::string failure)> done) {
     const WaveWriteResult result = ReplaceFile(std::filesystem::path(std::string(name)), bytes, writeOptions_);
     done(DescribeWaveWriteError(result));
+}
+
+CivilDate TDualWaveGen::Today() {
+    return LocalToday();
+}
+
+std::string_view TDualWaveGen::PathSeparators() const {
+    return "/";
 }
 
 }  // namespace quarnel

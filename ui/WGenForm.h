@@ -7,7 +7,7 @@
 #include <unordered_map>
 
 #include "engine/GeneratorState.h"
-#include "export/ReplaceFile.h"
+#include "export/posix/ReplaceFile.h"
 #include "form/Face.h"
 #include "form/Form.h"
 #include "playback/AudioOutput.h"
@@ -82,6 +82,8 @@ private:
     bool FileExists(std::string_view name) override;
     void StoreFile(std::string_view name, std::vector<uint8_t> bytes,
                    std::function<void(std::string failure)> done) override;
+    CivilDate Today() override;
+    std::string_view PathSeparators() const override;
 
     std::unordered_map<std::string, QObject*> named_;  // every control, timer and menu item
     std::unique_ptr<Dialogs> dialogs_;

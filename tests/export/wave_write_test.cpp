@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "export/SaveName.h"
-#include "export/ReplaceFile.h"
+#include "export/posix/ReplaceFile.h"
 
 namespace quarnel {
 namespace {

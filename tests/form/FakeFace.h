@@ -49,6 +49,8 @@ public:
     std::set<std::string> existing;  // names FileExists reports
     std::deque<Dialog> pending;      // asked, not answered yet
     std::map<std::string, std::vector<uint8_t>> files;  // what the store was given
+    CivilDate today{2026, 12, 24};
+    std::string separators = "/";
 
     // The controls start as the layout builds them.
     FakeFace() {
@@ -95,6 +97,8 @@ public:
     void StoreFile(std::string_view name, std::vector<uint8_t> bytes, std::function<void(std::string)> d) override {
         pending.push_back({.kind = "store", .text = std::string(name), .bytes = std::move(bytes), .stored = std::move(d)});
     }
+    CivilDate Today() override { return today; }
+    std::string_view PathSeparators() const override { return separators; }
 
     // The oldest open dialog; it must be of this kind.
     Dialog Take(const std::string& kind) {
@@ -129,7 +133,6 @@ struct FormFixture {
         auto out = std::make_unique<FakeAudioOutput>([this](const DeviceNotification& n) { queued.push_back(n); });
         fake = out.get();
         form = std::make_unique<Form>(face, std::move(out), std::move(saveFolder));
-        form->SetToday([] { return CivilDate{2026, 12, 24}; });
     }
     const GeneratorState& State() const { return form->State(); }
     void Pump() {

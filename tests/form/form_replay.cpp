@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "FakeFace.h"
+#include "export/posix/ReplaceFile.h"
 
 using namespace quarnel;
 using namespace quarnel::testing;
@@ -31,7 +32,7 @@ struct Replay {
     std::string savedName;
     std::vector<uint8_t> saved;
 
-    Replay() { f.form->SetToday(LocalToday); }
+    Replay() { f.face.today = LocalToday(); }
 
     static void Append(std::vector<int16_t>& out, const BufferHeader* h) {
         out.insert(out.end(), h->data, h->data + h->bufferLength / sizeof(int16_t));

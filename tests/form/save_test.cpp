@@ -146,6 +146,29 @@ TEST(FormSave, TheDialogReopensInTheLastFolder) {
     EXPECT_EQ(f.face.pending.front().request.proposed, "/d/my.dir/440Hz.wav");
 }
 
+// Where either separator ends a folder: a dot in a folder is no extension, the folder keeps its
+// separator (a drive's root stays a root), and the proposed name joins with the platform's own.
+TEST(FormSave, BackslashSeparatedNamesOnAPlatformThatHasThem) {
+    struct Case {
+        const char* chosen;
+        const char* stored;
+        const char* reopened;
+    };
+    for (const Case& c : {Case{"C:\\a.dir\\tone", "C:\\a.dir\\tone.wav", "C:\\a.dir\\440Hz.wav"},
+                          Case{"C:\\tone.wav", "C:\\tone.wav", "C:\\440Hz.wav"},
+                          Case{"D:/x.y/tone", "D:/x.y/tone.wav", "D:/x.y/440Hz.wav"}}) {
+        SCOPED_TRACE(c.chosen);
+        SaveFixture f;
+        f.face.separators = "\\/";
+        f.form->Click("WaveS1");
+        f.face.AnswerSave(c.chosen);
+        f.face.FinishStore();
+        EXPECT_EQ(f.face.files.count(c.stored), 1u);
+        f.form->Click("WaveS1");
+        EXPECT_EQ(f.face.pending.front().request.proposed, c.reopened);
+    }
+}
+
 TEST(FormSave, SavingDuringATimedPlayStopsItAtOnce) {
     SaveFixture f;
     f.Play();

@@ -10,7 +10,7 @@
 
 #include "engine/GeneratorState.h"
 #include "tests/support/NotificationQueue.h"
-#include "playback/PulseAudioOutput.h"
+#include "playback/pulse/PulseAudioOutput.h"
 #include "tests/support/PrivatePulseServer.h"
 
 namespace quarnel {

@@ -10,7 +10,7 @@
 #include "SoundChecks.h"
 #include "TeeOutput.h"
 #include "WindowFixture.h"
-#include "playback/PulseAudioOutput.h"
+#include "playback/pulse/PulseAudioOutput.h"
 #include "tests/support/PrivatePulseServer.h"
 
 using namespace quarnel;

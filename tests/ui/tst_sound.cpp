@@ -13,7 +13,7 @@
 #include "SoundChecks.h"
 #include "TeeOutput.h"
 #include "WindowFixture.h"
-#include "playback/PulseAudioOutput.h"
+#include "playback/pulse/PulseAudioOutput.h"
 #include "tests/support/PrivatePulseServer.h"
 #include "view/Trace.h"
 

@@ -69,6 +69,13 @@ public:
         // The page copies the bytes before this returns.
         page_.call<void>("storeFile", id, Text(name), val(emscripten::typed_memory_view(bytes.size(), bytes.data())));
     }
+    // The browser's clock in the user's time zone.
+    CivilDate Today() override {
+        const val now = val::global("Date").new_();
+        return CivilDate{now.call<int>("getFullYear"), now.call<int>("getMonth") + 1, now.call<int>("getDate")};
+    }
+    // The page's names are plain file names; a "/" still ends a folder, as before.
+    std::string_view PathSeparators() const override { return "/"; }
 
     void AnswerName(int id, val name) {
         auto answer = Take(names_, id);

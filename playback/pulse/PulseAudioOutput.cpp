@@ -1,4 +1,4 @@
-#include "playback/PulseAudioOutput.h"
+#include "playback/pulse/PulseAudioOutput.h"
 
 #include <pulse/pulseaudio.h>
 

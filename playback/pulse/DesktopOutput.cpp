@@ -1,5 +1,5 @@
 #include "playback/AudioOutput.h"
-#include "playback/PulseAudioOutput.h"
+#include "playback/pulse/PulseAudioOutput.h"
 
 namespace quarnel {
 

@@ -1,4 +1,4 @@
-#include "export/ReplaceFile.h"
+#include "export/posix/ReplaceFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

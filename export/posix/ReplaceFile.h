@@ -12,6 +12,9 @@
 
 namespace quarnel {
 
+// Today's date in the local time zone.
+CivilDate LocalToday();
+
 // Resolve: following the name and its symbolic links; Check: whether the file found may be
 // replaced; KeepAttributes: giving the new file the old one's group and permissions.
 enum class WaveWriteStep {
