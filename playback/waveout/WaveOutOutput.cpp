@@ -6,6 +6,8 @@
 // clang-format on
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -18,6 +20,7 @@ constexpr UINT_PTR kWatchTimer = 1;
 // Our own notices, for what the device itself will never send: wParam is our handle.
 constexpr UINT kPostLost = WM_APP + 1;
 constexpr UINT kPostClosed = WM_APP + 2;
+constexpr UINT kPostDone = WM_APP + 3;  // lParam: the form's header
 constexpr UINT kDevice = 0;  // the first output device, not the mapper
 
 WAVEFORMATEX ToWaveFormat(const PcmFormat& f) {
@@ -45,28 +48,54 @@ OutputResult OpenResult(MMRESULT r) {
 
 }  // namespace
 
+// One buffer of the form as the device sees it: our own copy, taken when it is queued, so that the
+// device never reads the form's memory, even a device that stopped answering and is left behind.
+struct Slot {
+    BufferHeader* owner = nullptr;
+    std::vector<char> data;
+    WAVEHDR header{};
+    bool queued = false;
+};
+using Slots = std::vector<std::unique_ptr<Slot>>;
+
+// A device that stopped answering: resetting or closing it may never return, so a thread of its
+// own does that, and frees what the device may still read once it has.
+struct Abandoned {
+    HWAVEOUT wave = nullptr;
+    Slots slots;
+
+    static DWORD WINAPI Release(void* self) {
+        std::unique_ptr<Abandoned> a(static_cast<Abandoned*>(self));
+        (void)waveOutReset(a->wave);
+        for (auto& slot : a->slots) (void)waveOutUnprepareHeader(a->wave, &slot->header, sizeof(WAVEHDR));
+        (void)waveOutClose(a->wave);
+        return 0;
+    }
+};
+
 struct WaveOutOutput::Impl {
-    // One device from its open until its close notice has been posted: notices of a device that
-    // is already closed may still wait in the message queue and need its headers to be read.
+    // One device from its open until its close notice has been posted. Its notices come to a
+    // window of its own, so that nothing a closed or abandoned device still sends is taken for
+    // a later device's.
     struct Device {
         DeviceHandle handle = 0;
         HWAVEOUT wave = nullptr;
-        // Our headers, one per buffer of the form, at fixed addresses: the device holds them.
-        std::vector<std::pair<BufferHeader*, std::unique_ptr<WAVEHDR>>> headers;
+        HWND window = nullptr;
+        Slots slots;
         int queued = 0;
-        bool closing = false;  // waveOutClose requested
+        bool closing = false;  // closed, or left behind; the close notice is on its way
         bool lost = false;
         DWORD position = 0;
         ULONGLONG moved = 0;  // when the position last moved, or watching began
 
-        WAVEHDR* Find(BufferHeader* h) {
-            for (auto& [ours, hdr] : headers)
-                if (ours == h) return hdr.get();
+        Slot* Find(const BufferHeader* h) {
+            for (auto& slot : slots)
+                if (slot->owner == h) return slot.get();
             return nullptr;
         }
-        BufferHeader* Owner(const WAVEHDR* hdr) {
-            for (auto& [ours, mine] : headers)
-                if (mine.get() == hdr) return ours;
+        Slot* Find(const WAVEHDR* hdr) {
+            for (auto& slot : slots)
+                if (&slot->header == hdr) return slot.get();
             return nullptr;
         }
     };
@@ -74,9 +103,10 @@ struct WaveOutOutput::Impl {
     explicit Impl(NotificationPoster p) : poster(std::move(p)) {}
 
     NotificationPoster poster;
-    HWND window = nullptr;
+    HINSTANCE instance = nullptr;
+    HWND window = nullptr;  // the watch timer and our own notices
     DeviceHandle lastHandle = 0;
-    std::vector<std::unique_ptr<Device>> devices;  // in the order they were opened
+    std::vector<std::unique_ptr<Device>> devices;
 
     // The open device of that handle, not one that is closing.
     Device* Open(DeviceHandle handle) {
@@ -84,19 +114,18 @@ struct WaveOutOutput::Impl {
             if (d->handle == handle && !d->closing) return d.get();
         return nullptr;
     }
-    // The oldest device with that system handle: a handle freed by a close may come back with the
-    // next open, and the older device's notices are queued before the newer one's.
-    Device* ByWave(HWAVEOUT wave) {
-        for (auto& d : devices)
-            if (d->wave == wave) return d.get();
-        return nullptr;
-    }
     Device* ByHandle(DeviceHandle handle) {
         for (auto& d : devices)
             if (d->handle == handle) return d.get();
         return nullptr;
     }
+    Device* ByWindow(HWND w) {
+        for (auto& d : devices)
+            if (d->window == w) return d.get();
+        return nullptr;
+    }
     void Forget(Device* d) {
+        if (d->window) DestroyWindow(d->window);
         std::erase_if(devices, [d](const std::unique_ptr<Device>& p) { return p.get() == d; });
     }
 
@@ -115,8 +144,35 @@ struct WaveOutOutput::Impl {
         PostMessageW(window, kPostLost, d.handle, 0);
     }
 
+    // A lost device is not asked for its buffers: we return them ourselves.
+    void ReturnQueued(Device& d) {
+        for (auto& slot : d.slots) {
+            if (!slot->queued) continue;
+            slot->queued = false;
+            PostMessageW(window, kPostDone, d.handle, reinterpret_cast<LPARAM>(slot->owner));
+        }
+        d.queued = 0;
+    }
+
+    void Abandon(Device& d) {
+        auto a = std::make_unique<Abandoned>();
+        a->wave = d.wave;
+        a->slots = std::move(d.slots);
+        d.wave = nullptr;
+        d.slots.clear();
+        if (d.window) DestroyWindow(d.window);
+        d.window = nullptr;
+        if (HANDLE thread = CreateThread(nullptr, 0, Abandoned::Release, a.get(), 0, nullptr)) {
+            a.release();
+            CloseHandle(thread);
+        } else {
+            // Without a thread the device's memory is kept until the program ends.
+            (void)a.release();
+        }
+    }
+
     void Watch();
-    LRESULT Handle(UINT msg, WPARAM wParam, LPARAM lParam);
+    LRESULT Handle(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
     static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 };
 
@@ -145,35 +201,42 @@ void WaveOutOutput::Impl::Watch() {
 }
 
 // Each notice is posted after our records are up to date: the poster may call us back.
-LRESULT WaveOutOutput::Impl::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
+LRESULT WaveOutOutput::Impl::Handle(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (hwnd != window) {
+        Device* d = ByWindow(hwnd);
+        if (!d) return DefWindowProcW(hwnd, msg, wParam, lParam);
+        switch (msg) {
+            case MM_WOM_OPEN:
+                if (!d->closing) Post(DeviceEvent::Open, d->handle);
+                return 0;
+            case MM_WOM_DONE: {
+                Slot* slot = d->Find(reinterpret_cast<const WAVEHDR*>(lParam));
+                if (!slot || !slot->queued) return 0;
+                slot->queued = false;
+                --d->queued;
+                Post(DeviceEvent::Done, d->handle, slot->owner);
+                return 0;
+            }
+            case MM_WOM_CLOSE: {
+                if (!d->closing) return 0;
+                const DeviceHandle handle = d->handle;
+                Forget(d);
+                Post(DeviceEvent::Close, handle);
+                return 0;
+            }
+            default: return DefWindowProcW(hwnd, msg, wParam, lParam);
+        }
+    }
     switch (msg) {
-        case MM_WOM_OPEN: {
-            Device* d = ByWave(reinterpret_cast<HWAVEOUT>(wParam));
-            if (d) Post(DeviceEvent::Open, d->handle);
-            return 0;
-        }
-        case MM_WOM_DONE: {
-            Device* d = ByWave(reinterpret_cast<HWAVEOUT>(wParam));
-            if (!d) return 0;
-            BufferHeader* header = d->Owner(reinterpret_cast<const WAVEHDR*>(lParam));
-            if (!header) return 0;
-            if (d->queued > 0) --d->queued;
-            Post(DeviceEvent::Done, d->handle, header);
-            return 0;
-        }
-        case MM_WOM_CLOSE: {
-            Device* d = ByWave(reinterpret_cast<HWAVEOUT>(wParam));
-            if (!d || !d->closing) return 0;
-            const DeviceHandle handle = d->handle;
-            Forget(d);
-            Post(DeviceEvent::Close, handle);
-            return 0;
-        }
         case kPostLost: {
             Device* d = ByHandle(static_cast<DeviceHandle>(wParam));
             if (d && !d->closing) Post(DeviceEvent::Lost, d->handle);
             return 0;
         }
+        case kPostDone:
+            if (ByHandle(static_cast<DeviceHandle>(wParam)))
+                Post(DeviceEvent::Done, static_cast<DeviceHandle>(wParam), reinterpret_cast<BufferHeader*>(lParam));
+            return 0;
         case kPostClosed: {
             Device* d = ByHandle(static_cast<DeviceHandle>(wParam));
             if (!d) return 0;
@@ -185,7 +248,7 @@ LRESULT WaveOutOutput::Impl::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
         case WM_TIMER:
             if (wParam == kWatchTimer) Watch();
             return 0;
-        default: return DefWindowProcW(window, msg, wParam, lParam);
+        default: return DefWindowProcW(hwnd, msg, wParam, lParam);
     }
 }
 
@@ -196,28 +259,30 @@ LRESULT CALLBACK WaveOutOutput::Impl::Proc(HWND hwnd, UINT msg, WPARAM wParam, L
     }
     auto* self = reinterpret_cast<Impl*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
     if (!self || !self->window) return DefWindowProcW(hwnd, msg, wParam, lParam);
-    return self->Handle(msg, wParam, lParam);
+    return self->Handle(hwnd, msg, wParam, lParam);
 }
 
 WaveOutOutput::WaveOutOutput(NotificationPoster poster) : impl_(std::make_unique<Impl>(std::move(poster))) {
-    const HINSTANCE instance = GetModuleHandleW(nullptr);
+    impl_->instance = GetModuleHandleW(nullptr);
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof wc;
     wc.lpfnWndProc = Impl::Proc;
-    wc.hInstance = instance;
+    wc.hInstance = impl_->instance;
     wc.lpszClassName = kWindowClass;
     // A second output finds the class registered already.
     (void)RegisterClassExW(&wc);
-    const HWND window =
-        CreateWindowExW(0, kWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance, impl_.get());
-    impl_->window = window;
+    impl_->window = CreateWindowExW(0, kWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, impl_->instance,
+                                    impl_.get());
 }
 
 WaveOutOutput::~WaveOutOutput() {
     for (auto& d : impl_->devices)
         if (!d->closing) Close(d->handle);
+    // Notices still queued for the windows go with them.
+    for (auto& d : impl_->devices)
+        if (d->window) DestroyWindow(d->window);
+    impl_->devices.clear();
     if (impl_->window) {
-        // Notices still queued for the window go with it.
         const HWND window = impl_->window;
         impl_->window = nullptr;
         DestroyWindow(window);
@@ -233,18 +298,22 @@ OutputResult WaveOutOutput::Open(const PcmFormat& format, DeviceHandle* handle) 
     *handle = 0;
     if (!impl_->window) return kOutputFailed;
 
+    auto d = std::make_unique<Impl::Device>();
+    d->window = CreateWindowExW(0, kWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, impl_->instance,
+                                impl_.get());
+    if (!d->window) return kOutputFailed;
     const WAVEFORMATEX wf = ToWaveFormat(format);
-    HWAVEOUT wave = nullptr;
-    const MMRESULT r = waveOutOpen(&wave, kDevice, &wf, reinterpret_cast<DWORD_PTR>(impl_->window), 0,
-                                   CALLBACK_WINDOW);
-    if (r != MMSYSERR_NOERROR) return OpenResult(r);
+    const MMRESULT r =
+        waveOutOpen(&d->wave, kDevice, &wf, reinterpret_cast<DWORD_PTR>(d->window), 0, CALLBACK_WINDOW);
+    if (r != MMSYSERR_NOERROR) {
+        DestroyWindow(d->window);
+        return OpenResult(r);
+    }
 
     DeviceHandle next = impl_->lastHandle + 1;
     if (next == 0) next = 1;
     impl_->lastHandle = next;
-    auto d = std::make_unique<Impl::Device>();
     d->handle = next;
-    d->wave = wave;
     impl_->StartWatching(*d);
     impl_->devices.push_back(std::move(d));
     SetTimer(impl_->window, kWatchTimer, kWatchMs, nullptr);
@@ -255,31 +324,35 @@ OutputResult WaveOutOutput::Open(const PcmFormat& format, DeviceHandle* handle) 
 void WaveOutOutput::Prepare(DeviceHandle handle, BufferHeader* header) {
     Impl::Device* d = impl_->Open(handle);
     if (!d || !header) return;
-    WAVEHDR* hdr = d->Find(header);
-    if (hdr) {
-        if (hdr->lpData == reinterpret_cast<LPSTR>(header->data) && hdr->dwBufferLength == header->bufferLength &&
-            (hdr->dwFlags & WHDR_PREPARED)) {
+    Slot* slot = d->Find(header);
+    if (!slot) {
+        d->slots.push_back(std::make_unique<Slot>());
+        slot = d->slots.back().get();
+        slot->owner = header;
+    }
+    if (slot->queued) return;
+    if (slot->header.dwFlags & WHDR_PREPARED) {
+        if (slot->data.size() == header->bufferLength) {
             header->flags |= kHeaderPrepared;
             return;
         }
-        // The buffer has moved: its old preparation is of no use any more.
-        if (waveOutUnprepareHeader(d->wave, hdr, sizeof(WAVEHDR)) != MMSYSERR_NOERROR) return;
-    } else {
-        d->headers.emplace_back(header, std::make_unique<WAVEHDR>());
-        hdr = d->headers.back().second.get();
+        // The buffer's size has changed: its old preparation is of no use any more.
+        if (!d->lost && waveOutUnprepareHeader(d->wave, &slot->header, sizeof(WAVEHDR)) != MMSYSERR_NOERROR) return;
     }
-    *hdr = WAVEHDR{};
-    hdr->lpData = reinterpret_cast<LPSTR>(header->data);
-    hdr->dwBufferLength = header->bufferLength;
-    if (waveOutPrepareHeader(d->wave, hdr, sizeof(WAVEHDR)) == MMSYSERR_NOERROR) header->flags |= kHeaderPrepared;
+    slot->data.assign(header->bufferLength, 0);
+    slot->header = WAVEHDR{};
+    slot->header.lpData = slot->data.data();
+    slot->header.dwBufferLength = header->bufferLength;
+    if (d->lost || waveOutPrepareHeader(d->wave, &slot->header, sizeof(WAVEHDR)) == MMSYSERR_NOERROR)
+        header->flags |= kHeaderPrepared;
 }
 
 void WaveOutOutput::Unprepare(DeviceHandle handle, BufferHeader* header) {
     if (!header) return;
-    if (Impl::Device* d = impl_->Open(handle)) {
-        WAVEHDR* hdr = d->Find(header);
+    if (Impl::Device* d = impl_->Open(handle); d && !d->lost) {
+        Slot* slot = d->Find(header);
         // A buffer still queued stays prepared: the device reads it.
-        if (hdr && waveOutUnprepareHeader(d->wave, hdr, sizeof(WAVEHDR)) != MMSYSERR_NOERROR) return;
+        if (slot && waveOutUnprepareHeader(d->wave, &slot->header, sizeof(WAVEHDR)) != MMSYSERR_NOERROR) return;
     }
     header->flags &= ~kHeaderPrepared;
 }
@@ -287,29 +360,32 @@ void WaveOutOutput::Unprepare(DeviceHandle handle, BufferHeader* header) {
 void WaveOutOutput::Write(DeviceHandle handle, BufferHeader* header) {
     Impl::Device* d = impl_->Open(handle);
     if (!d || !header) return;
-    WAVEHDR* hdr = d->Find(header);
-    if (!hdr || !(hdr->dwFlags & WHDR_PREPARED) || hdr->lpData != reinterpret_cast<LPSTR>(header->data) ||
-        hdr->dwBufferLength != header->bufferLength) {
+    Slot* slot = d->Find(header);
+    if (!slot || slot->data.size() != header->bufferLength || !(slot->header.dwFlags & WHDR_PREPARED)) {
         Prepare(handle, header);
-        hdr = d->Find(header);
-        if (!hdr || !(hdr->dwFlags & WHDR_PREPARED)) {
-            impl_->ReportLost(*d);
-            return;
-        }
+        slot = d->Find(header);
     }
+    if (!slot || slot->queued) return;
+    if (header->data && !slot->data.empty())
+        std::memcpy(slot->data.data(), header->data, slot->data.size());
     if (d->queued == 0) impl_->StartWatching(*d);
+    slot->queued = true;
+    ++d->queued;
+    if (d->lost) return;  // returned by the Reset or Close that follows the loss
     // A write the device refuses would never come back: without its done notice the play
     // could not go on, nor end.
-    if (waveOutWrite(d->wave, hdr, sizeof(WAVEHDR)) != MMSYSERR_NOERROR) {
+    if (!(slot->header.dwFlags & WHDR_PREPARED) ||
+        waveOutWrite(d->wave, &slot->header, sizeof(WAVEHDR)) != MMSYSERR_NOERROR)
         impl_->ReportLost(*d);
-        return;
-    }
-    ++d->queued;
 }
 
 void WaveOutOutput::Reset(DeviceHandle handle) {
     Impl::Device* d = impl_->Open(handle);
     if (!d) return;
+    if (d->lost) {
+        impl_->ReturnQueued(*d);
+        return;
+    }
     // Every queued buffer comes back with its done notice.
     (void)waveOutReset(d->wave);
     impl_->StartWatching(*d);
@@ -318,17 +394,21 @@ void WaveOutOutput::Reset(DeviceHandle handle) {
 void WaveOutOutput::Close(DeviceHandle handle) {
     Impl::Device* d = impl_->Open(handle);
     if (!d) return;
-    (void)waveOutReset(d->wave);
-    // The device holds the headers only while it is open, so they are released here; the done
-    // notices already queued still find them.
-    for (auto& [ours, hdr] : d->headers) {
-        (void)waveOutUnprepareHeader(d->wave, hdr.get(), sizeof(WAVEHDR));
-        ours->flags &= ~kHeaderPrepared;
-    }
     d->closing = true;
-    // A device that will not close still gets its close notice from us, or the form would wait for
-    // it forever.
-    if (waveOutClose(d->wave) != MMSYSERR_NOERROR) PostMessageW(impl_->window, kPostClosed, d->handle, 0);
+    for (auto& slot : d->slots) slot->owner->flags &= ~kHeaderPrepared;
+    if (d->lost) {
+        impl_->ReturnQueued(*d);
+        impl_->Abandon(*d);
+        PostMessageW(impl_->window, kPostClosed, d->handle, 0);
+    } else {
+        (void)waveOutReset(d->wave);
+        // The device holds the headers only while it is open, so they are released here; the
+        // done notices already queued still find them.
+        for (auto& slot : d->slots) (void)waveOutUnprepareHeader(d->wave, &slot->header, sizeof(WAVEHDR));
+        // A device that will not close still gets its close notice from us, or the form would
+        // wait for it forever.
+        if (waveOutClose(d->wave) != MMSYSERR_NOERROR) PostMessageW(impl_->window, kPostClosed, d->handle, 0);
+    }
     if (std::none_of(impl_->devices.begin(), impl_->devices.end(),
                      [](const auto& other) { return !other->closing; }))
         KillTimer(impl_->window, kWatchTimer);

@@ -5,9 +5,10 @@
 //     Name     a click on the control of that designer name
 //     Name=N   the slider moved to N
 //     @idle    waits until no play runs and the device is closed, then prints the controls
+//     @file:P  waits until the file P exists
 //
 // Prints one line per event: "warning <text>" for each warning box (its line breaks as \n),
-// "idle ..." at each @idle. With --queued, FILE gets every buffer as it was queued, interleaved
+// "idle ..." at each @idle, with the samples queued so far. With --queued, FILE gets every buffer as it was queued, interleaved
 // s16le: the stream the device should have played. Ends once the steps are done.
 #include <windows.h>
 
@@ -88,6 +89,7 @@ struct Probe {
     std::vector<std::string> steps;
     std::size_t next = 0;
     std::unique_ptr<Form> form;
+    const std::vector<int16_t>* queued = nullptr;
     int exitCode = 0;
 
     bool Idle() const {
@@ -104,7 +106,10 @@ struct Probe {
                       " Button14=" + std::to_string(form->Enabled("Button14")) +
                       " Timer1=" + std::to_string(form->TimerArmed("Timer1")) +
                       " Timer2=" + std::to_string(form->TimerArmed("Timer2")) +
-                      " ProgressBar1=" + std::to_string(form->Value("ProgressBar1")));
+                      " ProgressBar1=" + std::to_string(form->Value("ProgressBar1")) +
+                      " queued=" + std::to_string(queued ? queued->size() : 0));
+            } else if (step.starts_with("@file:")) {
+                if (GetFileAttributesA(step.c_str() + 6) == INVALID_FILE_ATTRIBUTES) return false;
             } else if (const auto eq = step.find('='); eq != std::string::npos) {
                 form->SliderMoved(step.substr(0, eq), std::atoi(step.c_str() + eq + 1));
             } else {
@@ -172,6 +177,7 @@ int main(int argc, char** argv) {
     probe.form = std::make_unique<Form>(
         face, std::make_unique<testing::TeeOutput>(std::move(output), queuedPath.empty() ? nullptr : &queued));
     formForNotices = probe.form.get();
+    probe.queued = &queued;
     SetTimer(window, kStepTimer, kStepMs, nullptr);
 
     MSG msg;
