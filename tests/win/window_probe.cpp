@@ -6,6 +6,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -28,6 +29,11 @@ constexpr int kMenuBase = 100;
 constexpr DWORD kPatienceMs = 20000;  // a state that has not come by then will not come
 
 int failures = 0;
+int dpi = 96;  // the system's, as the window is told it
+
+int Scaled(int pixels) {
+    return MulDiv(pixels, dpi, 96);
+}
 
 void Check(bool ok, const std::string& what) {
     if (ok) return;
@@ -143,9 +149,13 @@ std::vector<uint8_t> ReadFile(const std::wstring& name) {
 }
 
 // The view's pixels as the window draws them, RGBA like the form's image.
+// Between two whole scales it is drawn at the smaller one, in the middle of its box.
 std::vector<uint8_t> ViewPixels(HWND view, int width, int height) {
     // Read from the screen: a device context does not cross processes, so PrintWindow cannot.
-    POINT origin{0, 0};
+    RECT box{};
+    ::GetClientRect(view, &box);
+    const int scale = std::max(1, dpi / 96);
+    POINT origin{(box.right - width * scale) / 2, (box.bottom - height * scale) / 2};
     ::ClientToScreen(view, &origin);
     HDC screen = ::GetDC(nullptr);
     HDC dc = ::CreateCompatibleDC(screen);
@@ -179,7 +189,7 @@ void CheckLayout(const Program& p) {
     Check(TextOf(p.window) == kWindowTitle, "the title is " + TextOf(p.window));
     RECT client{};
     ::GetClientRect(p.window, &client);
-    Check(client.right == kClientWidth && client.bottom == kClientHeight,
+    Check(client.right == Scaled(kClientWidth) && client.bottom == Scaled(kClientHeight),
           "the client area is " + std::to_string(client.right) + "x" + std::to_string(client.bottom));
     for (const ControlSpec& c : WindowLayout()) {
         HWND w = p.Control(c.name);
@@ -192,7 +202,8 @@ void CheckLayout(const Program& p) {
         RECT r{};
         ::GetWindowRect(w, &r);
         ::MapWindowPoints(nullptr, p.window, reinterpret_cast<POINT*>(&r), 2);
-        const Rect want = Absolute(c);
+        const Rect a = Absolute(c);
+        const Rect want{Scaled(a.left), Scaled(a.top), Scaled(a.width), Scaled(a.height)};
         Check(r.left == want.left && r.top == want.top && r.right - r.left == want.width &&
                   r.bottom - r.top == want.height,
               std::string(c.name) + " is at " + std::to_string(r.left) + "," + std::to_string(r.top) + " " +
@@ -329,9 +340,12 @@ void CheckSave(const Program& p, FormFixture& f, const std::wstring& folder) {
 
 int wmain(int argc, wchar_t** argv) {
     if (argc < 3) {
-        std::printf("usage: window_probe EXE OUTDIR\n");
+        std::printf("usage: window_probe EXE OUTDIR [--dpi N]\n");
         return 2;
     }
+    // With --dpi the system is set to that DPI: only the layout and the view are checked.
+    const bool scaledOnly = argc >= 5 && std::wstring(argv[3]) == L"--dpi";
+    if (scaledOnly) dpi = std::stoi(argv[4]);
     Program p;
     STARTUPINFOW si{};
     si.cb = sizeof si;
@@ -355,6 +369,12 @@ int wmain(int argc, wchar_t** argv) {
     FormFixture f;
     CheckLayout(p);
     CheckAgainst(p, f, "at the start");
+    if (scaledOnly) {
+        ::PostMessageW(p.window, WM_CLOSE, 0, 0);
+        Check(::WaitForSingleObject(p.process.hProcess, kPatienceMs) == WAIT_OBJECT_0, "the window did not close");
+        std::printf("%s: %d failed checks\n", failures ? "FAIL" : "ok", failures);
+        return failures ? 1 : 0;
+    }
 
     // Clicks: up past 9 and down past 0 stop at the ends.
     for (const char* b : {"Button3", "Button3", "Button10", "Button1", "Button1", "Button1"}) {

@@ -6,6 +6,7 @@ second process), its view against the native build's raster, and what a school i
 Cases:
   window     window_probe's checks; then the view, as the window shows it after the probe's steps,
              equal to the native form's raster after the same steps (FORM_REPLAY)
+  dpi        at 144 DPI the layout scaled by 1.5 and the view drawn whole, in the middle of its box
   zip        the zip holds the program, the licence and 説明.txt, and the program is the one built
   installer  the installer's silent install for this user alone, its uninstall entry, then the
              uninstaller's silent run removing both
@@ -62,6 +63,18 @@ def case_window(w, build, replay):
     check(differ == 0, "%d bytes of the window's view differ from the native raster" % differ)
 
 
+def case_dpi(w, build, replay):
+    del replay
+    r = subprocess.run([WINE, "reg", "add", r"HKCU\Control Panel\Desktop", "/v", "LogPixels", "/t", "REG_DWORD",
+                        "/d", "144", "/f"], env=w.wine_env(), capture_output=True, timeout=60)
+    check(r.returncode == 0, "cannot set the DPI\n" + r.stderr.decode(errors="replace"))
+    out = tempfile.mkdtemp(dir=w.folder)
+    probe = os.path.join(build, "tests", "win", "window_probe.exe")
+    app = run(w, "window_probe", [probe, windows_path(os.path.join(build, "quarnel.exe")), windows_path(out),
+                                  "--dpi", "144"], 240)
+    check(app.returncode == 0, "window_probe at 144 DPI ended with %s\n%s" % (app.returncode, app.log()))
+
+
 def case_zip(w, build, replay):
     del w, replay
     with zipfile.ZipFile(os.path.join(build, "quarnel-%s-windows.zip" % VERSION)) as z:
@@ -108,7 +121,7 @@ def case_installer(w, build, replay):
     w.wait_for("the uninstall entry removed", lambda: not entry()[0], 60)
 
 
-CASES = {"window": case_window, "zip": case_zip, "installer": case_installer}
+CASES = {"window": case_window, "dpi": case_dpi, "zip": case_zip, "installer": case_installer}
 
 
 def main():
