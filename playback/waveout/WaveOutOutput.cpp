@@ -6,6 +6,8 @@
 // clang-format on
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
 #include <cstring>
 #include <memory>
 #include <utility>
@@ -22,6 +24,10 @@ constexpr UINT kPostLost = WM_APP + 1;
 constexpr UINT kPostClosed = WM_APP + 2;
 constexpr UINT kPostDone = WM_APP + 3;  // lParam: the form's header
 constexpr UINT kDevice = 0;  // the first output device, not the mapper
+// What a call may take before the device counts as gone; an open gets as long as the sound
+// server's connection on the Linux desktop.
+constexpr DWORD kOpenWaitMs = 2000;
+constexpr DWORD kCallWaitMs = 1000;
 
 WAVEFORMATEX ToWaveFormat(const PcmFormat& f) {
     WAVEFORMATEX w{};
@@ -45,6 +51,37 @@ OutputResult OpenResult(MMRESULT r) {
         default: return kOutputFailed;
     }
 }
+
+// Runs `call` on a thread of its own and waits for it at most `ms`: a device whose server stopped
+// answering may never return from a call. A call that does not return in time goes on alone, so
+// it must own everything it touches.
+bool CallWithin(DWORD ms, std::function<void()> call) {
+    auto task = std::make_unique<std::function<void()>>(std::move(call));
+    const auto run = [](void* p) -> DWORD {
+        std::unique_ptr<std::function<void()>> f(static_cast<std::function<void()>*>(p));
+        (*f)();
+        return 0;
+    };
+    const HANDLE thread = CreateThread(nullptr, 0, run, task.get(), 0, nullptr);
+    if (!thread) {
+        (*task)();
+        return true;
+    }
+    (void)task.release();
+    const bool done = WaitForSingleObject(thread, ms) == WAIT_OBJECT_0;
+    CloseHandle(thread);
+    return done;
+}
+
+// An open that may outlast its wait: whoever comes second, the opening thread or the one that
+// gave up waiting, sees the other's mark. A device opened after the wait was given up is closed
+// by the opening thread.
+struct PendingOpen {
+    enum : int { kWaiting, kFinished, kGivenUp };
+    HWAVEOUT wave = nullptr;
+    MMRESULT result = MMSYSERR_ERROR;
+    std::atomic<int> state{kWaiting};
+};
 
 }  // namespace
 
@@ -302,13 +339,24 @@ OutputResult WaveOutOutput::Open(const PcmFormat& format, DeviceHandle* handle) 
     d->window = CreateWindowExW(0, kWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, impl_->instance,
                                 impl_.get());
     if (!d->window) return kOutputFailed;
-    const WAVEFORMATEX wf = ToWaveFormat(format);
-    const MMRESULT r =
-        waveOutOpen(&d->wave, kDevice, &wf, reinterpret_cast<DWORD_PTR>(d->window), 0, CALLBACK_WINDOW);
-    if (r != MMSYSERR_NOERROR) {
+    auto pending = std::make_shared<PendingOpen>();
+    const bool answered = CallWithin(kOpenWaitMs, [pending, wf = ToWaveFormat(format), window = d->window] {
+        pending->result =
+            waveOutOpen(&pending->wave, kDevice, &wf, reinterpret_cast<DWORD_PTR>(window), 0, CALLBACK_WINDOW);
+        if (pending->state.exchange(PendingOpen::kFinished) == PendingOpen::kGivenUp &&
+            pending->result == MMSYSERR_NOERROR)
+            (void)waveOutClose(pending->wave);
+    });
+    if (!answered && pending->state.exchange(PendingOpen::kGivenUp) == PendingOpen::kWaiting) {
+        // Its notices go to a window that is gone by then.
         DestroyWindow(d->window);
-        return OpenResult(r);
+        return kOutputTimeout;
     }
+    if (pending->result != MMSYSERR_NOERROR) {
+        DestroyWindow(d->window);
+        return OpenResult(pending->result);
+    }
+    d->wave = pending->wave;
 
     DeviceHandle next = impl_->lastHandle + 1;
     if (next == 0) next = 1;
@@ -386,28 +434,38 @@ void WaveOutOutput::Reset(DeviceHandle handle) {
         impl_->ReturnQueued(*d);
         return;
     }
-    // Every queued buffer comes back with its done notice.
-    (void)waveOutReset(d->wave);
+    // Every queued buffer comes back with its done notice, or, when the device does not answer,
+    // it counts as lost and we return them.
+    if (!CallWithin(kCallWaitMs, [wave = d->wave] { (void)waveOutReset(wave); })) {
+        impl_->ReportLost(*d);
+        impl_->ReturnQueued(*d);
+        return;
+    }
     impl_->StartWatching(*d);
 }
 
 void WaveOutOutput::Close(DeviceHandle handle) {
     Impl::Device* d = impl_->Open(handle);
     if (!d) return;
-    d->closing = true;
     for (auto& slot : d->slots) slot->owner->flags &= ~kHeaderPrepared;
+    if (!d->lost && !CallWithin(kCallWaitMs, [wave = d->wave] { (void)waveOutReset(wave); })) {
+        impl_->ReportLost(*d);
+    }
+    d->closing = true;
     if (d->lost) {
         impl_->ReturnQueued(*d);
         impl_->Abandon(*d);
         PostMessageW(impl_->window, kPostClosed, d->handle, 0);
     } else {
-        (void)waveOutReset(d->wave);
         // The device holds the headers only while it is open, so they are released here; the
         // done notices already queued still find them.
         for (auto& slot : d->slots) (void)waveOutUnprepareHeader(d->wave, &slot->header, sizeof(WAVEHDR));
-        // A device that will not close still gets its close notice from us, or the form would
-        // wait for it forever.
-        if (waveOutClose(d->wave) != MMSYSERR_NOERROR) PostMessageW(impl_->window, kPostClosed, d->handle, 0);
+        // A device that will not close, or not in time, still gets its close notice from us, or
+        // the form would wait for it forever. Nothing is queued any more, so it reads nothing.
+        auto closed = std::make_shared<std::atomic<MMRESULT>>(MMSYSERR_ERROR);
+        if (!CallWithin(kCallWaitMs, [closed, wave = d->wave] { *closed = waveOutClose(wave); }) ||
+            *closed != MMSYSERR_NOERROR)
+            PostMessageW(impl_->window, kPostClosed, d->handle, 0);
     }
     if (std::none_of(impl_->devices.begin(), impl_->devices.end(),
                      [](const auto& other) { return !other->closing; }))

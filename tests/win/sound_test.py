@@ -9,8 +9,8 @@ Cases:
            (FORM_REPLAY, tests/form/form_replay)
   none     no sound server: the form's failure warning, and the controls back
   lost     the server killed during a play: the lost-device warning, the controls back
-  stalled  the server stopped (SIGSTOP) during a play: the same; once it answers again, the next
-           play runs
+  stalled  the server stopped (SIGSTOP) during a play: the same; a play asked for meanwhile fails;
+           once the server answers again, the next play runs
 """
 import argparse
 import array
@@ -94,8 +94,11 @@ def check_played(rec, burst, queued, what):
     start = max(begin - SILENT_HEAD, 0) + at // 2 - SILENT_HEAD
     played = end - start
     check(played <= len(queued), "%s: %d samples sounded, more than the %d queued" % (what, played, len(queued)))
-    check(rec[start + SILENT_HEAD:end] == queued[SILENT_HEAD:played],
-          "%s: the recording differs from the queued stream" % what)
+    if rec[start + SILENT_HEAD:end] != queued[SILENT_HEAD:played]:
+        differ = [i for i in range(SILENT_HEAD, played) if rec[start + i] != queued[i]]
+        raise TestFailure("%s: %d of %d recorded samples differ from the queued stream, the first at %.4f s, "
+                          "the last at %.4f s" % (what, len(differ), played, differ[0] / 2 / RATE,
+                                                 differ[-1] / 2 / RATE))
     head = rec[max(start, 0):start + SILENT_HEAD]
     check(all(r == 0 or r == q for r, q in zip(head, queued)), "%s: the head of the play was altered" % what)
     return played
@@ -195,16 +198,21 @@ def case_lost(w):
 
 def case_stalled(w):
     go_on = w.path("go-on")
-    pulse, app = start_long_play(w, ["@file:" + windows_path(go_on), "PlayBtn", "@idle"])
+    pulse, app = start_long_play(w, ["PlayBtn", "@idle", "@file:" + windows_path(go_on), "PlayBtn", "@idle"])
     pulse.proc.send_signal(signal.SIGSTOP)
     try:
         wait_lost(w, app)
+        # A play asked for while the server still does not answer fails, and does not hang.
+        w.wait_for("the play while the server is stopped", lambda: len(lines(app, "idle")) >= 2, 30, [app])
+        warnings = lines(app, "warning")
+        check(len(warnings) == 2 and warnings[1].startswith("warning " + FAILED),
+              "the failure warning while stopped: %s" % warnings)
     finally:
         pulse.proc.send_signal(signal.SIGCONT)
     open(go_on, "w").close()
     finish(w, app)
-    check(len(lines(app, "idle")) == 2 and len(lines(app, "warning")) == 1,
-          "the play after the stall:\n" + app.log())
+    check(len(lines(app, "idle")) == 3 and len(lines(app, "warning")) == 2,
+          "the play once the server answers again:\n" + app.log())
 
 
 CASES = {"play": case_play, "none": case_none, "lost": case_lost, "stalled": case_stalled}
