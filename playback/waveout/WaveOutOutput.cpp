@@ -326,8 +326,6 @@ WaveOutOutput::~WaveOutOutput() {
     }
 }
 
-bool WaveOutOutput::Usable() const { return impl_->window != nullptr; }
-
 OutputResult WaveOutOutput::Open(const PcmFormat& format, DeviceHandle* handle) {
     for (auto& d : impl_->devices)
         if (!d->closing) Close(d->handle);
