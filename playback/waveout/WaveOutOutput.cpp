@@ -7,8 +7,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <functional>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -23,7 +23,7 @@ constexpr UINT_PTR kWatchTimer = 1;
 constexpr UINT kPostLost = WM_APP + 1;
 constexpr UINT kPostClosed = WM_APP + 2;
 constexpr UINT kPostDone = WM_APP + 3;  // lParam: the form's header
-constexpr UINT kDevice = 0;  // the first output device, not the mapper
+constexpr UINT kDevice = 0;             // the first output device, not the mapper
 // What a call may take before the device counts as gone; an open gets as long as the sound
 // server's connection on the Linux desktop.
 constexpr DWORD kOpenWaitMs = 2000;
@@ -43,12 +43,16 @@ WAVEFORMATEX ToWaveFormat(const PcmFormat& f) {
 
 OutputResult OpenResult(MMRESULT r) {
     switch (r) {
-        case MMSYSERR_NOERROR: return kOutputOk;
+        case MMSYSERR_NOERROR:
+            return kOutputOk;
         case MMSYSERR_BADDEVICEID:
         case MMSYSERR_NODRIVER:
-        case MMSYSERR_NOTENABLED: return kOutputNoServer;
-        case WAVERR_BADFORMAT: return kOutputFormatRefused;
-        default: return kOutputFailed;
+        case MMSYSERR_NOTENABLED:
+            return kOutputNoServer;
+        case WAVERR_BADFORMAT:
+            return kOutputFormatRefused;
+        default:
+            return kOutputFailed;
     }
 }
 
@@ -261,7 +265,8 @@ LRESULT WaveOutOutput::Impl::Handle(HWND hwnd, UINT msg, WPARAM wParam, LPARAM l
                 Post(DeviceEvent::Close, handle);
                 return 0;
             }
-            default: return DefWindowProcW(hwnd, msg, wParam, lParam);
+            default:
+                return DefWindowProcW(hwnd, msg, wParam, lParam);
         }
     }
     switch (msg) {
@@ -272,7 +277,8 @@ LRESULT WaveOutOutput::Impl::Handle(HWND hwnd, UINT msg, WPARAM wParam, LPARAM l
         }
         case kPostDone:
             if (ByHandle(static_cast<DeviceHandle>(wParam)))
-                Post(DeviceEvent::Done, static_cast<DeviceHandle>(wParam), reinterpret_cast<BufferHeader*>(lParam));
+                Post(DeviceEvent::Done, static_cast<DeviceHandle>(wParam),
+                     reinterpret_cast<BufferHeader*>(lParam));
             return 0;
         case kPostClosed: {
             Device* d = ByHandle(static_cast<DeviceHandle>(wParam));
@@ -285,7 +291,8 @@ LRESULT WaveOutOutput::Impl::Handle(HWND hwnd, UINT msg, WPARAM wParam, LPARAM l
         case WM_TIMER:
             if (wParam == kWatchTimer) Watch();
             return 0;
-        default: return DefWindowProcW(hwnd, msg, wParam, lParam);
+        default:
+            return DefWindowProcW(hwnd, msg, wParam, lParam);
     }
 }
 
@@ -308,8 +315,8 @@ WaveOutOutput::WaveOutOutput(NotificationPoster poster) : impl_(std::make_unique
     wc.lpszClassName = kWindowClass;
     // A second output finds the class registered already.
     (void)RegisterClassExW(&wc);
-    impl_->window = CreateWindowExW(0, kWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, impl_->instance,
-                                    impl_.get());
+    impl_->window = CreateWindowExW(0, kWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                    impl_->instance, impl_.get());
 }
 
 WaveOutOutput::~WaveOutOutput() {
@@ -339,8 +346,8 @@ OutputResult WaveOutOutput::Open(const PcmFormat& format, DeviceHandle* handle) 
     if (!d->window) return kOutputFailed;
     auto pending = std::make_shared<PendingOpen>();
     const bool answered = CallWithin(kOpenWaitMs, [pending, wf = ToWaveFormat(format), window = d->window] {
-        pending->result =
-            waveOutOpen(&pending->wave, kDevice, &wf, reinterpret_cast<DWORD_PTR>(window), 0, CALLBACK_WINDOW);
+        pending->result = waveOutOpen(&pending->wave, kDevice, &wf, reinterpret_cast<DWORD_PTR>(window), 0,
+                                      CALLBACK_WINDOW);
         if (pending->state.exchange(PendingOpen::kFinished) == PendingOpen::kGivenUp &&
             pending->result == MMSYSERR_NOERROR)
             (void)waveOutClose(pending->wave);
@@ -383,7 +390,8 @@ void WaveOutOutput::Prepare(DeviceHandle handle, BufferHeader* header) {
             return;
         }
         // The buffer's size has changed: its old preparation is of no use any more.
-        if (!d->lost && waveOutUnprepareHeader(d->wave, &slot->header, sizeof(WAVEHDR)) != MMSYSERR_NOERROR) return;
+        if (!d->lost && waveOutUnprepareHeader(d->wave, &slot->header, sizeof(WAVEHDR)) != MMSYSERR_NOERROR)
+            return;
     }
     slot->data.assign(header->bufferLength, 0);
     slot->header = WAVEHDR{};
@@ -398,7 +406,8 @@ void WaveOutOutput::Unprepare(DeviceHandle handle, BufferHeader* header) {
     if (Impl::Device* d = impl_->Open(handle); d && !d->lost) {
         Slot* slot = d->Find(header);
         // A buffer still queued stays prepared: the device reads it.
-        if (slot && waveOutUnprepareHeader(d->wave, &slot->header, sizeof(WAVEHDR)) != MMSYSERR_NOERROR) return;
+        if (slot && waveOutUnprepareHeader(d->wave, &slot->header, sizeof(WAVEHDR)) != MMSYSERR_NOERROR)
+            return;
     }
     header->flags &= ~kHeaderPrepared;
 }
@@ -412,8 +421,7 @@ void WaveOutOutput::Write(DeviceHandle handle, BufferHeader* header) {
         slot = d->Find(header);
     }
     if (!slot || slot->queued) return;
-    if (header->data && !slot->data.empty())
-        std::memcpy(slot->data.data(), header->data, slot->data.size());
+    if (header->data && !slot->data.empty()) std::memcpy(slot->data.data(), header->data, slot->data.size());
     if (d->queued == 0) impl_->StartWatching(*d);
     slot->queued = true;
     ++d->queued;
