@@ -350,8 +350,15 @@ LRESULT CALLBACK MainWindow::ViewProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
     }
     auto* self = reinterpret_cast<MainWindow*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-    if (self && (msg == WM_PAINT || msg == WM_PRINTCLIENT)) {
-        self->PaintView(hwnd);
+    if (self && msg == WM_PAINT) {
+        PAINTSTRUCT ps;
+        HDC dc = ::BeginPaint(hwnd, &ps);
+        self->PaintView(hwnd, dc);
+        ::EndPaint(hwnd, &ps);
+        return 0;
+    }
+    if (self && msg == WM_PRINTCLIENT) {
+        self->PaintView(hwnd, reinterpret_cast<HDC>(wp));
         return 0;
     }
     if (msg == WM_ERASEBKGND) return 1;
@@ -360,9 +367,7 @@ LRESULT CALLBACK MainWindow::ViewProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
 
 // The form's raster as it is: the image's pixels scaled whole, teal around them when the DPI
 // asks for a size between two whole scales.
-void MainWindow::PaintView(HWND view) {
-    PAINTSTRUCT ps;
-    HDC dc = ::BeginPaint(view, &ps);
+void MainWindow::PaintView(HWND view, HDC dc) {
     RECT box{};
     ::GetClientRect(view, &box);
     ::FillRect(dc, &box, teal_);
@@ -384,7 +389,6 @@ void MainWindow::PaintView(HWND view) {
         ::StretchDIBits(dc, x, y, w, h, 0, 0, image.width, image.height, viewPixels_.data(), &bi, DIB_RGB_COLORS,
                         SRCCOPY);
     }
-    ::EndPaint(view, &ps);
 }
 
 LRESULT MainWindow::Handle(UINT msg, WPARAM wp, LPARAM lp) {

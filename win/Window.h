@@ -44,7 +44,7 @@ private:
     void BuildControls();
     void Place();  // positions and fonts for the current DPI
     void Describe();
-    void PaintView(HWND view);
+    void PaintView(HWND view, HDC dc);
     HFONT FontFor(const ControlSpec& c);
     int Scaled(int pixels) const { return MulDiv(pixels, static_cast<int>(dpi_), 96); }
     HWND Control(std::string_view name) const;
