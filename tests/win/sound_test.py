@@ -8,10 +8,8 @@ Cases:
   play     a two-second play, then a three-second one, recorded bit-exact against what was queued,
            across the joins of the buffers; the first play's buffers equal the native build's
            (FORM_REPLAY, tests/form/form_replay)
-  none     no sound server: the form's failure warning, and the controls back
-  lost     the server killed during a play: the lost-device warning, the controls back
-  stalled  the server stopped (SIGSTOP) during a play: the same; a play asked for meanwhile fails;
-           once the server answers again, the next play runs
+  stalled  the server stopped (SIGSTOP) during a play: the lost-device warning and the controls
+           back; a play asked for meanwhile fails; once the server answers again, the next play runs
 The real program, its window driven from a second process (play_driver):
   program-play  "２秒間発信" sounds the native build's buffers, bit-exact, across the join
   program-none  no sound server: the failure box, titled 警告
@@ -166,15 +164,6 @@ def case_play(w):
         check(controls["PlayBtn"] == "1" and controls["Timer1"] == "0", "controls after a play: %s" % controls)
 
 
-def case_none(w):
-    app = run_probe(w, ["PlayBtn", "@idle"])
-    finish(w, app)
-    warnings = lines(app, "warning")
-    check(len(warnings) == 1 and warnings[0].startswith("warning " + FAILED), "the failure warning: %s" % warnings)
-    controls = idle_controls(lines(app, "idle")[0])
-    check(controls["PlayBtn"] == "1" and controls["Timer1"] == "0", "controls after the failure: %s" % controls)
-
-
 def start_long_play(w, extra=()):
     pulse = w.pulse()
     pulse.start_recording()
@@ -192,13 +181,6 @@ def wait_lost(w, app):
     controls = idle_controls(lines(app, "idle")[0])
     check(controls["PlayBtn"] == "1" and controls["Timer1"] == "0" and controls["ProgressBar1"] == "0",
           "controls after the loss: %s" % controls)
-
-
-def case_lost(w):
-    pulse, app = start_long_play(w)
-    pulse.proc.kill()
-    wait_lost(w, app)
-    finish(w, app)
 
 
 def case_stalled(w):
@@ -269,7 +251,7 @@ def case_program_lost(w):
     box(finish_program(w, program, driver), LOST)
 
 
-CASES = {"play": case_play, "none": case_none, "lost": case_lost, "stalled": case_stalled,
+CASES = {"play": case_play, "stalled": case_stalled,
          "program-play": case_program_play, "program-none": case_program_none,
          "program-lost": case_program_lost}
 
