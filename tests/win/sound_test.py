@@ -116,8 +116,8 @@ def finish(w, app, timeout=60):
     try:
         app.wait(timeout)
     except subprocess.TimeoutExpired:
-        raise TestFailure("sound_probe did not end within %d s\n%s" % (timeout, app.log()))
-    check(app.returncode == 0, "sound_probe ended with %s\n%s" % (app.returncode, app.log()))
+        raise TestFailure("%s did not end within %d s\n%s" % (app.name, timeout, app.log()))
+    check(app.returncode == 0, "%s ended with %s\n%s" % (app.name, app.returncode, app.log()))
     return app.log().splitlines()
 
 
