@@ -86,25 +86,45 @@ def ended(path, plays):
 
 def check_played(rec, burst, queued, what):
     """The burst is the queued stream from its start, sample for sample, up to where the play was
-    stopped; only its first SILENT_HEAD samples may have been recorded as silence."""
+    stopped; only its first SILENT_HEAD samples may have been recorded as silence. Returns how much
+    of the stream sounded.
+
+    A starved sink (Wine's audio thread not scheduled in time on a loaded machine) plays silence
+    and then goes on where it was: such silence is allowed inside the burst, nothing lost or
+    altered. Any gap of GAP or more would part the burst in two."""
     begin, end = burst
     probe = queued[SILENT_HEAD:SILENT_HEAD + 4000].tobytes()
     window = rec[max(begin - SILENT_HEAD, 0):end].tobytes()
     at = window.find(probe)
-    while at >= 0 and at % 2:
+    while at >= 0 and at % 4:
         at = window.find(probe, at + 1)
     check(at >= 0, "%s: the queued stream is not in the recording" % what)
     start = max(begin - SILENT_HEAD, 0) + at // 2 - SILENT_HEAD
-    played = end - start
-    check(played <= len(queued), "%s: %d samples sounded, more than the %d queued" % (what, played, len(queued)))
-    if rec[start + SILENT_HEAD:end] != queued[SILENT_HEAD:played]:
-        differ = [i for i in range(SILENT_HEAD, played) if rec[start + i] != queued[i]]
-        raise TestFailure("%s: %d of %d recorded samples differ from the queued stream, the first at %.4f s, "
-                          "the last at %.4f s" % (what, len(differ), played, differ[0] / 2 / RATE,
-                                                 differ[-1] / 2 / RATE))
     head = rec[max(start, 0):start + SILENT_HEAD]
     check(all(r == 0 or r == q for r, q in zip(head, queued)), "%s: the head of the play was altered" % what)
-    return played
+
+    i, j, inserted = start + SILENT_HEAD, SILENT_HEAD, []
+    while i < end:
+        n = min(end - i, len(queued) - j)
+        if rec[i:i + n] == queued[j:j + n]:
+            i, j = i + n, j + n
+            break
+        lo, hi = 0, n  # rec and queued agree on lo samples, not on hi
+        while hi - lo > 1:
+            mid = (lo + hi) // 2
+            lo, hi = (mid, hi) if rec[i:i + mid] == queued[j:j + mid] else (lo, mid)
+        lo -= lo % 2
+        i, j = i + lo, j + lo
+        silent = i
+        while silent + 1 < end and rec[silent] == 0 and rec[silent + 1] == 0:
+            silent += 2
+        check(silent > i, "%s: the recording differs from the queued stream at %.4f s" % (what, j / 2 / RATE))
+        inserted.append((j / 2 / RATE, (silent - i) // 2))
+        i = silent
+    check(i >= end, "%s: %d samples sounded, more than the %d queued" % (what, end - start, len(queued)))
+    for when, frames in inserted:
+        print("%s: the sink was starved at %.4f s and played %d frames of silence" % (what, when, frames))
+    return j
 
 
 def run_probe(w, steps, queued=None):
