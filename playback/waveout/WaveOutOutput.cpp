@@ -6,7 +6,9 @@
 // clang-format on
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -21,7 +23,11 @@ constexpr UINT_PTR kWatchTimer = 1;
 constexpr UINT kPostLost = WM_APP + 1;
 constexpr UINT kPostClosed = WM_APP + 2;
 constexpr UINT kPostDone = WM_APP + 3;  // lParam: the form's header
-constexpr UINT kDevice = 0;  // the first output device, not the mapper
+constexpr UINT kDevice = 0;             // the first output device, not the mapper
+// What a call may take before the device counts as gone; an open gets as long as the sound
+// server's connection on the Linux desktop.
+constexpr DWORD kOpenWaitMs = 2000;
+constexpr DWORD kCallWaitMs = 1000;
 
 WAVEFORMATEX ToWaveFormat(const PcmFormat& f) {
     WAVEFORMATEX w{};
@@ -37,14 +43,49 @@ WAVEFORMATEX ToWaveFormat(const PcmFormat& f) {
 
 OutputResult OpenResult(MMRESULT r) {
     switch (r) {
-        case MMSYSERR_NOERROR: return kOutputOk;
+        case MMSYSERR_NOERROR:
+            return kOutputOk;
         case MMSYSERR_BADDEVICEID:
         case MMSYSERR_NODRIVER:
-        case MMSYSERR_NOTENABLED: return kOutputNoServer;
-        case WAVERR_BADFORMAT: return kOutputFormatRefused;
-        default: return kOutputFailed;
+        case MMSYSERR_NOTENABLED:
+            return kOutputNoServer;
+        case WAVERR_BADFORMAT:
+            return kOutputFormatRefused;
+        default:
+            return kOutputFailed;
     }
 }
+
+// Runs `call` on a thread of its own and waits for it at most `ms`: a device whose server stopped
+// answering may never return from a call. A call that does not return in time goes on alone, so
+// it must own everything it touches.
+bool CallWithin(DWORD ms, std::function<void()> call) {
+    auto task = std::make_unique<std::function<void()>>(std::move(call));
+    const auto run = [](void* p) -> DWORD {
+        std::unique_ptr<std::function<void()>> f(static_cast<std::function<void()>*>(p));
+        (*f)();
+        return 0;
+    };
+    const HANDLE thread = CreateThread(nullptr, 0, run, task.get(), 0, nullptr);
+    if (!thread) {
+        (*task)();
+        return true;
+    }
+    (void)task.release();
+    const bool done = WaitForSingleObject(thread, ms) == WAIT_OBJECT_0;
+    CloseHandle(thread);
+    return done;
+}
+
+// An open that may outlast its wait: whoever comes second, the opening thread or the one that
+// gave up waiting, sees the other's mark. A device opened after the wait was given up is closed
+// by the opening thread.
+struct PendingOpen {
+    enum : int { kWaiting, kFinished, kGivenUp };
+    HWAVEOUT wave = nullptr;
+    MMRESULT result = MMSYSERR_ERROR;
+    std::atomic<int> state{kWaiting};
+};
 
 }  // namespace
 
@@ -224,7 +265,8 @@ LRESULT WaveOutOutput::Impl::Handle(HWND hwnd, UINT msg, WPARAM wParam, LPARAM l
                 Post(DeviceEvent::Close, handle);
                 return 0;
             }
-            default: return DefWindowProcW(hwnd, msg, wParam, lParam);
+            default:
+                return DefWindowProcW(hwnd, msg, wParam, lParam);
         }
     }
     switch (msg) {
@@ -235,7 +277,8 @@ LRESULT WaveOutOutput::Impl::Handle(HWND hwnd, UINT msg, WPARAM wParam, LPARAM l
         }
         case kPostDone:
             if (ByHandle(static_cast<DeviceHandle>(wParam)))
-                Post(DeviceEvent::Done, static_cast<DeviceHandle>(wParam), reinterpret_cast<BufferHeader*>(lParam));
+                Post(DeviceEvent::Done, static_cast<DeviceHandle>(wParam),
+                     reinterpret_cast<BufferHeader*>(lParam));
             return 0;
         case kPostClosed: {
             Device* d = ByHandle(static_cast<DeviceHandle>(wParam));
@@ -248,7 +291,8 @@ LRESULT WaveOutOutput::Impl::Handle(HWND hwnd, UINT msg, WPARAM wParam, LPARAM l
         case WM_TIMER:
             if (wParam == kWatchTimer) Watch();
             return 0;
-        default: return DefWindowProcW(hwnd, msg, wParam, lParam);
+        default:
+            return DefWindowProcW(hwnd, msg, wParam, lParam);
     }
 }
 
@@ -271,8 +315,8 @@ WaveOutOutput::WaveOutOutput(NotificationPoster poster) : impl_(std::make_unique
     wc.lpszClassName = kWindowClass;
     // A second output finds the class registered already.
     (void)RegisterClassExW(&wc);
-    impl_->window = CreateWindowExW(0, kWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, impl_->instance,
-                                    impl_.get());
+    impl_->window = CreateWindowExW(0, kWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                    impl_->instance, impl_.get());
 }
 
 WaveOutOutput::~WaveOutOutput() {
@@ -289,8 +333,6 @@ WaveOutOutput::~WaveOutOutput() {
     }
 }
 
-bool WaveOutOutput::Usable() const { return impl_->window != nullptr; }
-
 OutputResult WaveOutOutput::Open(const PcmFormat& format, DeviceHandle* handle) {
     for (auto& d : impl_->devices)
         if (!d->closing) Close(d->handle);
@@ -302,13 +344,24 @@ OutputResult WaveOutOutput::Open(const PcmFormat& format, DeviceHandle* handle) 
     d->window = CreateWindowExW(0, kWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, impl_->instance,
                                 impl_.get());
     if (!d->window) return kOutputFailed;
-    const WAVEFORMATEX wf = ToWaveFormat(format);
-    const MMRESULT r =
-        waveOutOpen(&d->wave, kDevice, &wf, reinterpret_cast<DWORD_PTR>(d->window), 0, CALLBACK_WINDOW);
-    if (r != MMSYSERR_NOERROR) {
+    auto pending = std::make_shared<PendingOpen>();
+    const bool answered = CallWithin(kOpenWaitMs, [pending, wf = ToWaveFormat(format), window = d->window] {
+        pending->result = waveOutOpen(&pending->wave, kDevice, &wf, reinterpret_cast<DWORD_PTR>(window), 0,
+                                      CALLBACK_WINDOW);
+        if (pending->state.exchange(PendingOpen::kFinished) == PendingOpen::kGivenUp &&
+            pending->result == MMSYSERR_NOERROR)
+            (void)waveOutClose(pending->wave);
+    });
+    if (!answered && pending->state.exchange(PendingOpen::kGivenUp) == PendingOpen::kWaiting) {
+        // Its notices go to a window that is gone by then.
         DestroyWindow(d->window);
-        return OpenResult(r);
+        return kOutputTimeout;
     }
+    if (pending->result != MMSYSERR_NOERROR) {
+        DestroyWindow(d->window);
+        return OpenResult(pending->result);
+    }
+    d->wave = pending->wave;
 
     DeviceHandle next = impl_->lastHandle + 1;
     if (next == 0) next = 1;
@@ -337,7 +390,8 @@ void WaveOutOutput::Prepare(DeviceHandle handle, BufferHeader* header) {
             return;
         }
         // The buffer's size has changed: its old preparation is of no use any more.
-        if (!d->lost && waveOutUnprepareHeader(d->wave, &slot->header, sizeof(WAVEHDR)) != MMSYSERR_NOERROR) return;
+        if (!d->lost && waveOutUnprepareHeader(d->wave, &slot->header, sizeof(WAVEHDR)) != MMSYSERR_NOERROR)
+            return;
     }
     slot->data.assign(header->bufferLength, 0);
     slot->header = WAVEHDR{};
@@ -352,7 +406,8 @@ void WaveOutOutput::Unprepare(DeviceHandle handle, BufferHeader* header) {
     if (Impl::Device* d = impl_->Open(handle); d && !d->lost) {
         Slot* slot = d->Find(header);
         // A buffer still queued stays prepared: the device reads it.
-        if (slot && waveOutUnprepareHeader(d->wave, &slot->header, sizeof(WAVEHDR)) != MMSYSERR_NOERROR) return;
+        if (slot && waveOutUnprepareHeader(d->wave, &slot->header, sizeof(WAVEHDR)) != MMSYSERR_NOERROR)
+            return;
     }
     header->flags &= ~kHeaderPrepared;
 }
@@ -366,8 +421,7 @@ void WaveOutOutput::Write(DeviceHandle handle, BufferHeader* header) {
         slot = d->Find(header);
     }
     if (!slot || slot->queued) return;
-    if (header->data && !slot->data.empty())
-        std::memcpy(slot->data.data(), header->data, slot->data.size());
+    if (header->data && !slot->data.empty()) std::memcpy(slot->data.data(), header->data, slot->data.size());
     if (d->queued == 0) impl_->StartWatching(*d);
     slot->queued = true;
     ++d->queued;
@@ -386,28 +440,38 @@ void WaveOutOutput::Reset(DeviceHandle handle) {
         impl_->ReturnQueued(*d);
         return;
     }
-    // Every queued buffer comes back with its done notice.
-    (void)waveOutReset(d->wave);
+    // Every queued buffer comes back with its done notice, or, when the device does not answer,
+    // it counts as lost and we return them.
+    if (!CallWithin(kCallWaitMs, [wave = d->wave] { (void)waveOutReset(wave); })) {
+        impl_->ReportLost(*d);
+        impl_->ReturnQueued(*d);
+        return;
+    }
     impl_->StartWatching(*d);
 }
 
 void WaveOutOutput::Close(DeviceHandle handle) {
     Impl::Device* d = impl_->Open(handle);
     if (!d) return;
-    d->closing = true;
     for (auto& slot : d->slots) slot->owner->flags &= ~kHeaderPrepared;
+    if (!d->lost && !CallWithin(kCallWaitMs, [wave = d->wave] { (void)waveOutReset(wave); })) {
+        impl_->ReportLost(*d);
+    }
+    d->closing = true;
     if (d->lost) {
         impl_->ReturnQueued(*d);
         impl_->Abandon(*d);
         PostMessageW(impl_->window, kPostClosed, d->handle, 0);
     } else {
-        (void)waveOutReset(d->wave);
         // The device holds the headers only while it is open, so they are released here; the
         // done notices already queued still find them.
         for (auto& slot : d->slots) (void)waveOutUnprepareHeader(d->wave, &slot->header, sizeof(WAVEHDR));
-        // A device that will not close still gets its close notice from us, or the form would
-        // wait for it forever.
-        if (waveOutClose(d->wave) != MMSYSERR_NOERROR) PostMessageW(impl_->window, kPostClosed, d->handle, 0);
+        // A device that will not close, or not in time, still gets its close notice from us, or
+        // the form would wait for it forever. Nothing is queued any more, so it reads nothing.
+        auto closed = std::make_shared<std::atomic<MMRESULT>>(MMSYSERR_ERROR);
+        if (!CallWithin(kCallWaitMs, [closed, wave = d->wave] { *closed = waveOutClose(wave); }) ||
+            *closed != MMSYSERR_NOERROR)
+            PostMessageW(impl_->window, kPostClosed, d->handle, 0);
     }
     if (std::none_of(impl_->devices.begin(), impl_->devices.end(),
                      [](const auto& other) { return !other->closing; }))

@@ -13,9 +13,15 @@ namespace quarnel {
 // run a message loop. Every notification is posted from that window's procedure, never from
 // inside a call of this output, so the poster may hand it straight to the form.
 //
-// A device that stalls or vanishes sends no done notice. While buffers are queued, a timer on
-// the same window reads the play position; when it stands still for kStallMs, or the device
-// stops answering, a Lost notification follows, once.
+// The device plays copies of the buffers, taken as each is queued: it never reads the form's
+// memory, so a device that stopped answering can be left behind without harm.
+//
+// A device that stalls or vanishes sends no done notice. While buffers are queued, a timer reads
+// the play position; when it stands still for kStallMs, or the device refuses a buffer, a Lost
+// notification follows, once. A lost device's buffers come back from this output, and its reset
+// and close run on a thread of their own, since under Wine a stopped sound server never answers.
+// An open that does not answer within two seconds fails with kOutputTimeout; a reset or close
+// that takes over a second makes the device count as lost.
 class WaveOutOutput final : public AudioOutput {
 public:
     static constexpr unsigned kStallMs = 1500;
@@ -31,14 +37,12 @@ public:
     // take the format.
     OutputResult Open(const PcmFormat& format, DeviceHandle* handle) override;
     void Prepare(DeviceHandle handle, BufferHeader* header) override;
-    // The device's own preparation ends when the device closes; this clears the flag.
+    // Close releases the device's own preparation, since the device holds it only while open;
+    // after the close this clears the flag.
     void Unprepare(DeviceHandle handle, BufferHeader* header) override;
     void Write(DeviceHandle handle, BufferHeader* header) override;
     void Reset(DeviceHandle handle) override;
     void Close(DeviceHandle handle) override;
-
-    // Whether the hidden window could be made; without it Open fails.
-    bool Usable() const;
 
 private:
     struct Impl;

@@ -8,8 +8,8 @@
 //     @file:P  waits until the file P exists
 //
 // Prints one line per event: "warning <text>" for each warning box (its line breaks as \n),
-// "idle ..." at each @idle, with the samples queued so far. With --queued, FILE gets every buffer as it was queued, interleaved
-// s16le: the stream the device should have played. Ends once the steps are done.
+// "idle ..." at each @idle, with the samples queued so far. With --queued, FILE gets every buffer as it was
+// queued, interleaved s16le: the stream the device should have played. Ends once the steps are done.
 #include <windows.h>
 
 #include <cstdio>
@@ -65,7 +65,8 @@ public:
     }
     void RepaintView() override {}
     void CloseWindow() override {}
-    void AskSaveFileName(const SaveDialogRequest&, std::function<void(std::optional<std::string>)> answer) override {
+    void AskSaveFileName(const SaveDialogRequest&,
+                         std::function<void(std::optional<std::string>)> answer) override {
         answer(std::nullopt);
     }
     void Information(std::string_view, std::function<void()> done) override { done(); }
@@ -174,8 +175,8 @@ int main(int argc, char** argv) {
         // Posted from the output's window procedure, so the form may take it at once.
         if (formForNotices) formForNotices->OnDeviceNotification(n);
     });
-    probe.form = std::make_unique<Form>(
-        face, std::make_unique<testing::TeeOutput>(std::move(output), queuedPath.empty() ? nullptr : &queued));
+    probe.form = std::make_unique<Form>(face, std::make_unique<testing::TeeOutput>(
+                                                  std::move(output), queuedPath.empty() ? nullptr : &queued));
     formForNotices = probe.form.get();
     probe.queued = &queued;
     SetTimer(window, kStepTimer, kStepMs, nullptr);
@@ -188,7 +189,8 @@ int main(int argc, char** argv) {
 
     if (!queuedPath.empty()) {
         std::ofstream out(queuedPath, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(queued.data()), static_cast<std::streamsize>(queued.size() * 2));
+        out.write(reinterpret_cast<const char*>(queued.data()),
+                  static_cast<std::streamsize>(queued.size() * 2));
         if (!out) {
             std::fprintf(stderr, "sound_probe: cannot write %s\n", queuedPath.c_str());
             return 2;

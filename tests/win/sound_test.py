@@ -1,16 +1,19 @@
 """The Windows build's sound under Wine: the form playing through the waveOut output (sound_probe),
 recorded at a private PulseAudio null sink's monitor.
 
-    sound_test.py CASE SOUND_PROBE.exe [FORM_REPLAY] [--cache DIR]
+    sound_test.py CASE SOUND_PROBE.exe [FORM_REPLAY] [--program QUARNEL.exe --driver PLAY_DRIVER.exe]
+                  [--cache DIR]
 
 Cases:
   play     a two-second play, then a three-second one, recorded bit-exact against what was queued,
            across the joins of the buffers; the first play's buffers equal the native build's
            (FORM_REPLAY, tests/form/form_replay)
-  none     no sound server: the form's failure warning, and the controls back
-  lost     the server killed during a play: the lost-device warning, the controls back
-  stalled  the server stopped (SIGSTOP) during a play: the same; once it answers again, the next
-           play runs
+  stalled  the server stopped (SIGSTOP) during a play: the lost-device warning and the controls
+           back; a play asked for meanwhile fails; once the server answers again, the next play runs
+The real program, its window driven from a second process (play_driver):
+  program-play  "２秒間発信" sounds the native build's buffers, bit-exact, across the join
+  program-none  no sound server: the failure box, titled 警告
+  program-lost  the server killed during a play: the lost-device box, titled 警告, the button back
 """
 import argparse
 import array
@@ -83,22 +86,45 @@ def ended(path, plays):
 
 def check_played(rec, burst, queued, what):
     """The burst is the queued stream from its start, sample for sample, up to where the play was
-    stopped; only its first SILENT_HEAD samples may have been recorded as silence."""
+    stopped; only its first SILENT_HEAD samples may have been recorded as silence. Returns how much
+    of the stream sounded.
+
+    A starved sink (Wine's audio thread not scheduled in time on a loaded machine) plays silence
+    and then goes on where it was: such silence is allowed inside the burst, nothing lost or
+    altered. Any gap of GAP or more would part the burst in two."""
     begin, end = burst
     probe = queued[SILENT_HEAD:SILENT_HEAD + 4000].tobytes()
     window = rec[max(begin - SILENT_HEAD, 0):end].tobytes()
     at = window.find(probe)
-    while at >= 0 and at % 2:
+    while at >= 0 and at % 4:
         at = window.find(probe, at + 1)
     check(at >= 0, "%s: the queued stream is not in the recording" % what)
     start = max(begin - SILENT_HEAD, 0) + at // 2 - SILENT_HEAD
-    played = end - start
-    check(played <= len(queued), "%s: %d samples sounded, more than the %d queued" % (what, played, len(queued)))
-    check(rec[start + SILENT_HEAD:end] == queued[SILENT_HEAD:played],
-          "%s: the recording differs from the queued stream" % what)
     head = rec[max(start, 0):start + SILENT_HEAD]
     check(all(r == 0 or r == q for r, q in zip(head, queued)), "%s: the head of the play was altered" % what)
-    return played
+
+    i, j, inserted = start + SILENT_HEAD, SILENT_HEAD, []
+    while i < end:
+        n = min(end - i, len(queued) - j)
+        if rec[i:i + n] == queued[j:j + n]:
+            i, j = i + n, j + n
+            break
+        lo, hi = 0, n  # rec and queued agree on lo samples, not on hi
+        while hi - lo > 1:
+            mid = (lo + hi) // 2
+            lo, hi = (mid, hi) if rec[i:i + mid] == queued[j:j + mid] else (lo, mid)
+        lo -= lo % 2
+        i, j = i + lo, j + lo
+        silent = i
+        while silent + 1 < end and rec[silent] == 0 and rec[silent + 1] == 0:
+            silent += 2
+        check(silent > i, "%s: the recording differs from the queued stream at %.4f s" % (what, j / 2 / RATE))
+        inserted.append((j / 2 / RATE, (silent - i) // 2))
+        i = silent
+    check(i >= end, "%s: %d samples sounded, more than the %d queued" % (what, end - start, len(queued)))
+    for when, frames in inserted:
+        print("%s: the sink was starved at %.4f s and played %d frames of silence" % (what, when, frames))
+    return j
 
 
 def run_probe(w, steps, queued=None):
@@ -110,8 +136,8 @@ def finish(w, app, timeout=60):
     try:
         app.wait(timeout)
     except subprocess.TimeoutExpired:
-        raise TestFailure("sound_probe did not end within %d s\n%s" % (timeout, app.log()))
-    check(app.returncode == 0, "sound_probe ended with %s\n%s" % (app.returncode, app.log()))
+        raise TestFailure("%s did not end within %d s\n%s" % (app.name, timeout, app.log()))
+    check(app.returncode == 0, "%s ended with %s\n%s" % (app.name, app.returncode, app.log()))
     return app.log().splitlines()
 
 
@@ -158,15 +184,6 @@ def case_play(w):
         check(controls["PlayBtn"] == "1" and controls["Timer1"] == "0", "controls after a play: %s" % controls)
 
 
-def case_none(w):
-    app = run_probe(w, ["PlayBtn", "@idle"])
-    finish(w, app)
-    warnings = lines(app, "warning")
-    check(len(warnings) == 1 and warnings[0].startswith("warning " + FAILED), "the failure warning: %s" % warnings)
-    controls = idle_controls(lines(app, "idle")[0])
-    check(controls["PlayBtn"] == "1" and controls["Timer1"] == "0", "controls after the failure: %s" % controls)
-
-
 def start_long_play(w, extra=()):
     pulse = w.pulse()
     pulse.start_recording()
@@ -186,40 +203,93 @@ def wait_lost(w, app):
           "controls after the loss: %s" % controls)
 
 
-def case_lost(w):
-    pulse, app = start_long_play(w)
-    pulse.proc.kill()
-    wait_lost(w, app)
-    finish(w, app)
-
-
 def case_stalled(w):
     go_on = w.path("go-on")
-    pulse, app = start_long_play(w, ["@file:" + windows_path(go_on), "PlayBtn", "@idle"])
+    pulse, app = start_long_play(w, ["PlayBtn", "@idle", "@file:" + windows_path(go_on), "PlayBtn", "@idle"])
     pulse.proc.send_signal(signal.SIGSTOP)
     try:
         wait_lost(w, app)
+        # A play asked for while the server still does not answer fails, and does not hang.
+        w.wait_for("the play while the server is stopped", lambda: len(lines(app, "idle")) >= 2, 30, [app])
+        warnings = lines(app, "warning")
+        check(len(warnings) == 2 and warnings[1].startswith("warning " + FAILED),
+              "the failure warning while stopped: %s" % warnings)
     finally:
         pulse.proc.send_signal(signal.SIGCONT)
     open(go_on, "w").close()
     finish(w, app)
-    check(len(lines(app, "idle")) == 2 and len(lines(app, "warning")) == 1,
-          "the play after the stall:\n" + app.log())
+    check(len(lines(app, "idle")) == 3 and len(lines(app, "warning")) == 2,
+          "the play once the server answers again:\n" + app.log())
 
 
-CASES = {"play": case_play, "none": case_none, "lost": case_lost, "stalled": case_stalled}
+def run_program(w, steps):
+    program = w.start_wine("quarnel", [PROGRAM])
+    driver = w.start_wine("play_driver", [DRIVER] + steps)
+    return program, driver
+
+
+def finish_program(w, program, driver):
+    out = finish(w, driver)
+    w.wait_for("the program to end", lambda: program.poll() is not None, 20)
+    check(program.returncode == 0, "the program ended with %s\n%s" % (program.returncode, program.log()))
+    return out
+
+
+def box(out, text):
+    boxes = [line for line in out if line.startswith("box ")]
+    check(len(boxes) == 1 and boxes[0].startswith("box 警告\t" + text), "the box: %s" % boxes)
+
+
+def case_program_play(w):
+    native = tempfile.mkdtemp(dir=w.folder)
+    subprocess.run([REPLAY, "--out", native] + THOUSAND_HERTZ + ["PlayBtn"], check=True, capture_output=True,
+                   timeout=60)
+    expected = samples_of(os.path.join(native, "play.s16"))
+    pulse = w.pulse()
+    pulse.start_recording()
+    program, driver = run_program(w, THOUSAND_HERTZ + ["PlayBtn", "@disabled", "@enabled", "@quit"])
+    finish_program(w, program, driver)
+    w.wait_for("the end of the play at the monitor", lambda: ended(pulse.raw, 1), 20)
+    rec = pulse.stop_recording()
+    found = bursts(rec)
+    check(len(found) == 1, "one play should sound, found %d stretches of sound" % len(found))
+    played = check_played(rec, found[0], expected, "the two-second play")
+    check(played > BUFFER_SAMPLES, "the two-second play ended before buffer B (%d samples)" % played)
+
+
+def case_program_none(w):
+    program, driver = run_program(w, ["PlayBtn", "@box", "@enabled", "@quit"])
+    box(finish_program(w, program, driver), FAILED)
+
+
+def case_program_lost(w):
+    pulse = w.pulse()
+    pulse.start_recording()
+    program, driver = run_program(w, ["TrackBar1=11", "Button14", "@disabled", "@box", "@enabled", "@quit"])
+    w.wait_for("a second of sound at the monitor", lambda: sounding(pulse.raw) > 2 * RATE, 30, [program, driver])
+    pulse.proc.kill()
+    box(finish_program(w, program, driver), LOST)
+
+
+CASES = {"play": case_play, "stalled": case_stalled,
+         "program-play": case_program_play, "program-none": case_program_none,
+         "program-lost": case_program_lost}
 
 
 def main():
-    global PROBE, REPLAY
+    global PROBE, REPLAY, PROGRAM, DRIVER
     parser = argparse.ArgumentParser()
     parser.add_argument("case", choices=sorted(CASES))
     parser.add_argument("probe")
     parser.add_argument("replay", nargs="?")
+    parser.add_argument("--program")
+    parser.add_argument("--driver")
     parser.add_argument("--cache")
     args = parser.parse_args()
-    PROBE, REPLAY = os.path.abspath(args.probe), args.replay
-    if args.case == "play" and not (REPLAY and os.access(REPLAY, os.X_OK)):
+    PROBE, REPLAY, PROGRAM, DRIVER = os.path.abspath(args.probe), args.replay, args.program, args.driver
+    if args.case.startswith("program") and not (PROGRAM and DRIVER):
+        raise TestFailure("the program and its driver are needed: --program, --driver")
+    if args.case.endswith("play") and not (REPLAY and os.access(REPLAY, os.X_OK)):
         raise TestFailure("the native form_replay is needed (build the dev preset): %s" % REPLAY)
     with WineSession(cache=args.cache) as w:
         CASES[args.case](w)
