@@ -21,7 +21,7 @@ constexpr const wchar_t* kViewClass = L"TPaintBox";
 
 // The fonts tried after the window's own, in order: what Japanese Windows brings.
 constexpr const wchar_t* kFallbackFaces[] = {L"MS PGothic", L"Meiryo UI", L"Yu Gothic UI", L"MS UI Gothic",
-                                            L"MS Gothic"};
+                                             L"MS Gothic"};
 
 int CALLBACK FontFound(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found) {
     *reinterpret_cast<bool*>(found) = true;
@@ -154,8 +154,8 @@ bool MainWindow::Create(int show) {
     fontFace_ = ChooseFontFace();
 
     const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
-    hwnd_ = ::CreateWindowExW(WS_EX_CONTROLPARENT, kClassName, Widen(kWindowTitle).c_str(), style, CW_USEDEFAULT,
-                              CW_USEDEFAULT, 0, 0, nullptr, nullptr, instance, this);
+    hwnd_ = ::CreateWindowExW(WS_EX_CONTROLPARENT, kClassName, Widen(kWindowTitle).c_str(), style,
+                              CW_USEDEFAULT, CW_USEDEFAULT, 0, 0, nullptr, nullptr, instance, this);
     if (!hwnd_) return false;
     if (FAILED(::CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER, IID_IAccPropServices,
                                   reinterpret_cast<void**>(&accessible_))))
@@ -178,7 +178,8 @@ bool MainWindow::Create(int show) {
     // nowhere to open: it then opens where the system chooses.
     if (SUCCEEDED(::SHGetKnownFolderPath(FOLDERID_Documents, 0, nullptr, &path))) {
         const DWORD attributes = ::GetFileAttributesW(path);
-        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) documents = Narrow(path);
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+            documents = Narrow(path);
     }
     ::CoTaskMemFree(path);
     form_ = std::make_unique<Form>(static_cast<FormFace&>(*this), std::move(output), std::move(documents));
@@ -252,7 +253,8 @@ void MainWindow::BuildControls() {
                 break;
         }
         HWND w = ::CreateWindowExW(0, cls, Widen(c.caption).c_str(), style, 0, 0, 0, 0, hwnd_,
-                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(kControlBase + i)), instance, this);
+                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(kControlBase + i)), instance,
+                                   this);
         controls_[c.name] = w;
         if (c.kind == ControlKind::TrackBar) {
             ::SendMessageW(w, TBM_SETRANGE, FALSE, MAKELPARAM(c.minimum, c.maximum));
@@ -315,7 +317,8 @@ void MainWindow::Describe() {
     for (const ControlSpec& c : WindowLayout()) {
         if (!*c.accessibleName) continue;
         HWND w = Control(c.name);
-        accessible_->SetHwndPropStr(w, OBJID_CLIENT, CHILDID_SELF, PROPID_ACC_NAME, Widen(c.accessibleName).c_str());
+        accessible_->SetHwndPropStr(w, OBJID_CLIENT, CHILDID_SELF, PROPID_ACC_NAME,
+                                    Widen(c.accessibleName).c_str());
         accessible_->SetHwndPropStr(w, OBJID_CLIENT, CHILDID_SELF, PROPID_ACC_DESCRIPTION,
                                     Widen(ControlDescription(c)).c_str());
     }
@@ -392,8 +395,8 @@ void MainWindow::PaintView(HWND view, HDC dc) {
         const int h = image.height * scale;
         const int x = (box.right - w) / 2;
         const int y = (box.bottom - h) / 2;
-        ::StretchDIBits(dc, x, y, w, h, 0, 0, image.width, image.height, viewPixels_.data(), &bi, DIB_RGB_COLORS,
-                        SRCCOPY);
+        ::StretchDIBits(dc, x, y, w, h, 0, 0, image.width, image.height, viewPixels_.data(), &bi,
+                        DIB_RGB_COLORS, SRCCOPY);
     }
 }
 
@@ -403,12 +406,14 @@ LRESULT MainWindow::Handle(UINT msg, WPARAM wp, LPARAM lp) {
             if (!form_) break;
             const int id = LOWORD(wp);
             const auto menu = WindowMenu();
-            if (HIWORD(wp) == 0 && lp == 0 && id >= kMenuBase && id < kMenuBase + static_cast<int>(menu.size())) {
+            if (HIWORD(wp) == 0 && lp == 0 && id >= kMenuBase &&
+                id < kMenuBase + static_cast<int>(menu.size())) {
                 form_->Click(menu[id - kMenuBase].name);
                 return 0;
             }
             const auto layout = WindowLayout();
-            if (HIWORD(wp) == BN_CLICKED && id >= kControlBase && id < kControlBase + static_cast<int>(layout.size()) &&
+            if (HIWORD(wp) == BN_CLICKED && id >= kControlBase &&
+                id < kControlBase + static_cast<int>(layout.size()) &&
                 layout[id - kControlBase].kind == ControlKind::Button) {
                 form_->Click(layout[id - kControlBase].name);
                 return 0;
@@ -451,8 +456,9 @@ LRESULT MainWindow::Handle(UINT msg, WPARAM wp, LPARAM lp) {
         case WM_DPICHANGED: {
             dpi_ = HIWORD(wp);
             const RECT* suggested = reinterpret_cast<const RECT*>(lp);
-            ::SetWindowPos(hwnd_, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
-                           suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+            ::SetWindowPos(hwnd_, nullptr, suggested->left, suggested->top,
+                           suggested->right - suggested->left, suggested->bottom - suggested->top,
+                           SWP_NOZORDER | SWP_NOACTIVATE);
             Place();
             return 0;
         }
@@ -478,7 +484,8 @@ void MainWindow::ShowValue(std::string_view control, std::string_view text) {
     if (!w) return;
     const ControlSpec* c = FindControl(control);
     if (c && c->kind == ControlKind::Label) ::SetWindowTextW(w, Widen(text).c_str());
-    if (accessible_) accessible_->SetHwndPropStr(w, OBJID_CLIENT, CHILDID_SELF, PROPID_ACC_VALUE, Widen(text).c_str());
+    if (accessible_)
+        accessible_->SetHwndPropStr(w, OBJID_CLIENT, CHILDID_SELF, PROPID_ACC_VALUE, Widen(text).c_str());
     ::NotifyWinEvent(EVENT_OBJECT_VALUECHANGE, w, OBJID_CLIENT, CHILDID_SELF);
 }
 
@@ -490,7 +497,8 @@ void MainWindow::SetEnabled(std::string_view control, bool enabled) {
     const auto menu = WindowMenu();
     for (std::size_t i = 0; i < menu.size(); ++i) {
         if (control != menu[i].name) continue;
-        ::EnableMenuItem(menu_, static_cast<UINT>(kMenuBase + i), MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
+        ::EnableMenuItem(menu_, static_cast<UINT>(kMenuBase + i),
+                         MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
         ::DrawMenuBar(hwnd_);
     }
 }
@@ -540,7 +548,8 @@ void MainWindow::CloseWindow() {
 
 void MainWindow::AskSaveFileName(const SaveDialogRequest& request,
                                  std::function<void(std::optional<std::string>)> answer) {
-    std::wstring filter = Widen(request.filterDescription) + L'\0' + Widen(request.filterPattern) + L'\0' + L'\0';
+    std::wstring filter =
+        Widen(request.filterDescription) + L'\0' + Widen(request.filterPattern) + L'\0' + L'\0';
     std::vector<wchar_t> file(32768, L'\0');
     const std::wstring proposed = Widen(request.proposed);
     std::copy_n(proposed.begin(), std::min(proposed.size(), file.size() - 1), file.begin());

@@ -21,9 +21,9 @@ WinWriteResult Failed(WinWriteStep step, bool replacing) {
 // The system's own text in the user's language, and the number.
 std::string SystemText(unsigned long error) {
     wchar_t* text = nullptr;
-    const DWORD n = ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                         FORMAT_MESSAGE_IGNORE_INSERTS,
-                                     nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    const DWORD n = ::FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+        error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
     std::wstring message = n && text ? std::wstring(text, n) : std::wstring{};
     if (text) ::LocalFree(text);
     while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' || message.back() == L' '))
@@ -48,7 +48,8 @@ std::string Narrow(std::wstring_view wide) {
     const int n = ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
                                         nullptr, nullptr);
     std::string out(static_cast<std::size_t>(n), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), out.data(), n, nullptr, nullptr);
+    ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), out.data(), n, nullptr,
+                          nullptr);
     return out;
 }
 
@@ -97,7 +98,8 @@ WinWriteResult ReplaceFileWin32(const std::wstring& name, std::span<const uint8_
     while (done < bytes.size()) {
         DWORD written = 0;
         const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 20));
-        if (!::WriteFile(file, bytes.data() + done, chunk, &written, nullptr)) return discard(WinWriteStep::Write, true);
+        if (!::WriteFile(file, bytes.data() + done, chunk, &written, nullptr))
+            return discard(WinWriteStep::Write, true);
         if (written == 0) {
             ::SetLastError(ERROR_WRITE_FAULT);
             return discard(WinWriteStep::Write, true);

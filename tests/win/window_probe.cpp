@@ -2,8 +2,10 @@
 // checks every step against the same steps on a form of its own. Prints one line per failed
 // check and exits 1 if there was one. OUTDIR gets view.rgba, the view's pixels as the window
 // shows them after the steps, for a comparison with the native build.
+// windows.h comes first: the other system headers need its types.
+// clang-format off
 #include <windows.h>
-
+// clang-format on
 #include <commctrl.h>
 
 #include <algorithm>
@@ -54,7 +56,8 @@ bool WaitFor(F ready) {
 
 std::string TextOf(HWND w) {
     wchar_t buffer[1024] = {};
-    ::SendMessageTimeoutW(w, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(buffer), SMTO_ABORTIFHUNG, 5000, nullptr);
+    ::SendMessageTimeoutW(w, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(buffer), SMTO_ABORTIFHUNG, 5000,
+                          nullptr);
     return Narrow(buffer);
 }
 
@@ -111,8 +114,8 @@ HWND WaitForDialog(const Program& p, const wchar_t* title, int button = IDOK) {
         found = ::FindWindowW(L"#32770", title);
         DWORD pid = 0;
         if (found) ::GetWindowThreadProcessId(found, &pid);
-        return found && pid == p.process.dwProcessId && ::IsWindowVisible(found) && ::GetDlgItem(found, button) &&
-               ::IsWindowEnabled(found);
+        return found && pid == p.process.dwProcessId && ::IsWindowVisible(found) &&
+               ::GetDlgItem(found, button) && ::IsWindowEnabled(found);
     });
     return ::IsWindowVisible(found) ? found : nullptr;
 }
@@ -123,7 +126,8 @@ std::string BoxText(HWND box) {
 
 // Presses the button and waits until the dialog has gone.
 void Press(HWND dialog, int id) {
-    ::PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(::GetDlgItem(dialog, id)));
+    ::PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+                   reinterpret_cast<LPARAM>(::GetDlgItem(dialog, id)));
     WaitFor([&] { return !::IsWindow(dialog); });
 }
 
@@ -216,9 +220,11 @@ void CheckLayout(const Program& p) {
                                                                                                    : "Static";
         Check(cls == wantClass, std::string(c.name) + " is a " + cls);
         if (c.kind == ControlKind::TrackBar) {
-            Check(::SendMessageW(w, TBM_GETRANGEMIN, 0, 0) == c.minimum && ::SendMessageW(w, TBM_GETRANGEMAX, 0, 0) == c.maximum,
+            Check(::SendMessageW(w, TBM_GETRANGEMIN, 0, 0) == c.minimum &&
+                      ::SendMessageW(w, TBM_GETRANGEMAX, 0, 0) == c.maximum,
                   std::string(c.name) + "'s range");
-            Check(::SendMessageW(w, TBM_GETNUMTICS, 0, 0) == c.maximum - c.minimum + 1, std::string(c.name) + "'s ticks");
+            Check(::SendMessageW(w, TBM_GETNUMTICS, 0, 0) == c.maximum - c.minimum + 1,
+                  std::string(c.name) + "'s ticks");
         } else if (*c.caption) {
             Check(TextOf(w) == c.caption, std::string(c.name) + " reads " + TextOf(w));
         }
@@ -232,12 +238,16 @@ void CheckAgainst(const Program& p, FormFixture& f, const std::string& after) {
         if (c.kind == ControlKind::Label || c.kind == ControlKind::Button) {
             const std::string want = f.face.captions[c.name];
             WaitFor([&] { return p.Caption(c.name) == want; });
-            Check(p.Caption(c.name) == want, after + ": " + c.name + " reads " + p.Caption(c.name) + ", not " + want);
+            Check(p.Caption(c.name) == want,
+                  after + ": " + c.name + " reads " + p.Caption(c.name) + ", not " + want);
         } else if (c.kind == ControlKind::TrackBar) {
             const int want = f.form->Value(c.name);
-            const auto pos = [&] { return static_cast<int>(::SendMessageW(p.Control(c.name), TBM_GETPOS, 0, 0)); };
+            const auto pos = [&] {
+                return static_cast<int>(::SendMessageW(p.Control(c.name), TBM_GETPOS, 0, 0));
+            };
             WaitFor([&] { return pos() == want; });
-            Check(pos() == want, after + ": " + c.name + " at " + std::to_string(pos()) + ", not " + std::to_string(want));
+            Check(pos() == want,
+                  after + ": " + c.name + " at " + std::to_string(pos()) + ", not " + std::to_string(want));
         }
     }
     const ViewImage& view = f.form->View();
@@ -248,7 +258,8 @@ void CheckAgainst(const Program& p, FormFixture& f, const std::string& after) {
     });
     std::size_t differ = 0;
     for (std::size_t i = 0; i < shown.size() && i < view.rgba.size(); ++i) differ += shown[i] != view.rgba[i];
-    Check(shown == view.rgba, after + ": " + std::to_string(differ) + " bytes of the view differ from the form's");
+    Check(shown == view.rgba,
+          after + ": " + std::to_string(differ) + " bytes of the view differ from the form's");
 }
 
 // The save through the real dialog: the proposed name, the extension, the question, a
@@ -296,9 +307,12 @@ void CheckSave(const Program& p, FormFixture& f, const std::wstring& folder) {
     Check(ask != nullptr, "no question before replacing");
     if (ask) {
         WaitFor([&] { return TextOf(::GetDlgItem(ask, IDNO)) == "いいえ(&N)"; });
-        Check(BoxText(ask) == "同じファイルがあります,上書きしてよいですか！", "the question says " + BoxText(ask));
-        Check(TextOf(::GetDlgItem(ask, IDYES)) == "はい(&Y)" && TextOf(::GetDlgItem(ask, IDNO)) == "いいえ(&N)",
-              "the question's buttons are " + TextOf(::GetDlgItem(ask, IDYES)) + " / " + TextOf(::GetDlgItem(ask, IDNO)));
+        Check(BoxText(ask) == "同じファイルがあります,上書きしてよいですか！",
+              "the question says " + BoxText(ask));
+        Check(
+            TextOf(::GetDlgItem(ask, IDYES)) == "はい(&Y)" && TextOf(::GetDlgItem(ask, IDNO)) == "いいえ(&N)",
+            "the question's buttons are " + TextOf(::GetDlgItem(ask, IDYES)) + " / " +
+                TextOf(::GetDlgItem(ask, IDNO)));
         Press(ask, IDNO);
     }
     Check(ReadFile(target) == first, "answering no changed the file");
@@ -350,13 +364,15 @@ int wmain(int argc, wchar_t** argv) {
     STARTUPINFOW si{};
     si.cb = sizeof si;
     std::wstring command = L"\"" + std::wstring(argv[1]) + L"\"";
-    if (!::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &p.process)) {
+    if (!::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
+                          &p.process)) {
         std::printf("FAIL cannot start %s\n", Narrow(argv[1]).c_str());
         return 1;
     }
     WaitFor([&] {
         p.window = ::FindWindowW(L"TDualWaveGen", nullptr);
-        return p.window && ::IsWindowVisible(p.window) && ::GetDlgItem(p.window, kControlBase + IndexOf("PaintBox1"));
+        return p.window && ::IsWindowVisible(p.window) &&
+               ::GetDlgItem(p.window, kControlBase + IndexOf("PaintBox1"));
     });
     if (!p.window) {
         std::printf("FAIL no window of class TDualWaveGen\n");
@@ -371,7 +387,8 @@ int wmain(int argc, wchar_t** argv) {
     CheckAgainst(p, f, "at the start");
     if (scaledOnly) {
         ::PostMessageW(p.window, WM_CLOSE, 0, 0);
-        Check(::WaitForSingleObject(p.process.hProcess, kPatienceMs) == WAIT_OBJECT_0, "the window did not close");
+        Check(::WaitForSingleObject(p.process.hProcess, kPatienceMs) == WAIT_OBJECT_0,
+              "the window did not close");
         std::printf("%s: %d failed checks\n", failures ? "FAIL" : "ok", failures);
         return failures ? 1 : 0;
     }
@@ -389,9 +406,10 @@ int wmain(int argc, wchar_t** argv) {
         bool ctrl;
         const char* key;
     };
-    for (const Press& k : {Press{'W', false, "W"}, Press{'G', false, "G"}, Press{VK_UP, false, "Up"},
-                           Press{VK_UP, false, "Up"}, Press{VK_LEFT, false, "Left"}, Press{VK_OEM_PLUS, true, "Ctrl++"},
-                           Press{VK_OEM_MINUS, true, "Ctrl+-"}, Press{VK_OEM_MINUS, true, "Ctrl+-"}}) {
+    for (const Press& k :
+         {Press{'W', false, "W"}, Press{'G', false, "G"}, Press{VK_UP, false, "Up"},
+          Press{VK_UP, false, "Up"}, Press{VK_LEFT, false, "Left"}, Press{VK_OEM_PLUS, true, "Ctrl++"},
+          Press{VK_OEM_MINUS, true, "Ctrl+-"}, Press{VK_OEM_MINUS, true, "Ctrl+-"}}) {
         Key(k.vk, k.ctrl);
         f.form->KeyPress(k.key, kDesktopKey, "");
         CheckAgainst(p, f, std::string("after the key ") + k.key);
@@ -406,7 +424,8 @@ int wmain(int argc, wchar_t** argv) {
     // Tab visits the buttons and sliders that show and can be used, in the table's order.
     std::vector<std::string> order;
     for (const ControlSpec& c : WindowLayout())
-        if (!c.hidden && (c.kind == ControlKind::Button || c.kind == ControlKind::TrackBar) && f.face.enabled[c.name])
+        if (!c.hidden && (c.kind == ControlKind::Button || c.kind == ControlKind::TrackBar) &&
+            f.face.enabled[c.name])
             order.push_back(c.name);
     for (std::size_t i = 0; i < order.size() + 1; ++i) {
         Key(VK_TAB);
@@ -431,7 +450,8 @@ int wmain(int argc, wchar_t** argv) {
     }
 
     ::PostMessageW(p.window, WM_CLOSE, 0, 0);
-    Check(::WaitForSingleObject(p.process.hProcess, kPatienceMs) == WAIT_OBJECT_0, "the window did not close");
+    Check(::WaitForSingleObject(p.process.hProcess, kPatienceMs) == WAIT_OBJECT_0,
+          "the window did not close");
     std::printf("%s: %d failed checks\n", failures ? "FAIL" : "ok", failures);
     return failures ? 1 : 0;
 }
