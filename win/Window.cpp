@@ -95,6 +95,8 @@ std::string KeyName(WPARAM vk) {
                 return {};
         }
     }
+    // With Shift a letter, Space or an arrow is another key, one the table does not have.
+    if (::GetKeyState(VK_SHIFT) < 0) return {};
     if (vk >= 'A' && vk <= 'Z') return std::string(1, static_cast<char>(vk));
     switch (vk) {
         case VK_SPACE:
