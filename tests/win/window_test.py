@@ -7,12 +7,14 @@ Cases:
   window     window_probe's checks; then the view, as the window shows it after the probe's steps,
              equal to the native form's raster after the same steps (FORM_REPLAY)
   dpi        at 144 DPI the layout scaled by 1.5 and the view drawn whole, in the middle of its box
-  zip        the zip holds the program, the licence and 説明.txt, and the program is the one built
+  zip        the zip holds the program, the licence and 説明.txt, and the program is the one built,
+             with its icon, version information and manifest
   installer  the installer's silent install for this user alone, its uninstall entry, then the
              uninstaller's silent run removing both
 """
 import argparse
 import os
+import struct
 import subprocess
 import sys
 import tempfile
@@ -75,6 +77,20 @@ def case_dpi(w, build, replay):
     check(app.returncode == 0, "window_probe at 144 DPI ended with %s\n%s" % (app.returncode, app.log()))
 
 
+def resource_types(exe):
+    """The types of the resources a PE file holds (3 icon, 14 icon group, 16 version, 24 manifest)."""
+    pe = struct.unpack_from("<I", exe, 0x3C)[0]
+    check(exe[pe:pe + 4] == b"PE\0\0", "not a PE file")
+    sections, optional = struct.unpack_from("<H", exe, pe + 6)[0], struct.unpack_from("<H", exe, pe + 20)[0]
+    table = pe + 24 + optional
+    for i in range(sections):
+        name, _, virtual, _, raw = struct.unpack_from("<8sIIII", exe, table + 40 * i)
+        if name.rstrip(b"\0") == b".rsrc":
+            named, ids = struct.unpack_from("<HH", exe, raw + 12)
+            return {struct.unpack_from("<I", exe, raw + 16 + 8 * j)[0] for j in range(named, named + ids)}
+    return set()
+
+
 def case_zip(w, build, replay):
     del w, replay
     with zipfile.ZipFile(os.path.join(build, "quarnel-%s-windows.zip" % VERSION)) as z:
@@ -85,7 +101,9 @@ def case_zip(w, build, replay):
         check(all(i.flag_bits & 0x800 for i in z.infolist() if not i.filename.isascii()),
               "a name in the zip is not marked UTF-8")
         with open(os.path.join(build, "quarnel.exe"), "rb") as f:
-            check(z.read("Quarnel/quarnel.exe") == f.read(), "the zip's program is not the one built")
+            exe = f.read()
+            check(z.read("Quarnel/quarnel.exe") == exe, "the zip's program is not the one built")
+        check({3, 14, 16, 24} <= resource_types(exe), "the program lacks its icon, version or manifest")
         readme = z.read("Quarnel/説明.txt").decode("utf-8-sig")
         check("quarnel.exe" in readme and "\r\n" in readme, "説明.txt says nothing of quarnel.exe, or has no CRLF")
         check(b"GNU GENERAL PUBLIC LICENSE" in z.read("Quarnel/LICENSE.txt"), "LICENSE.txt is not the licence")
