@@ -17,7 +17,6 @@ namespace quarnel {
 
 namespace {
 
-constexpr UINT kDeviceMessage = WM_APP + 1;  // lParam: a DeviceNotification to take over
 constexpr const wchar_t* kViewClass = L"TPaintBox";
 
 // The fonts tried after the window's own, in order: what Japanese Windows brings.
@@ -166,14 +165,21 @@ bool MainWindow::Create(int show) {
     Place();
     Describe();
 
-    NotificationPoster post = [hwnd = hwnd_](const DeviceNotification& n) {
-        ::PostMessageW(hwnd, kDeviceMessage, 0, reinterpret_cast<LPARAM>(new DeviceNotification(n)));
+    // The output posts from its own window's procedure on this thread, never from inside a
+    // call of the form, so a notification goes to the form at once.
+    NotificationPoster post = [this](const DeviceNotification& n) {
+        if (form_) form_->OnDeviceNotification(n);
     };
-    std::unique_ptr<AudioOutput> output = MakeWindowOutput(hwnd_, std::move(post));
+    std::unique_ptr<AudioOutput> output = MakeWindowOutput(std::move(post));
     // The save dialog opens in the user's documents the first time.
     std::string documents;
     PWSTR path = nullptr;
-    if (SUCCEEDED(::SHGetKnownFolderPath(FOLDERID_Documents, 0, nullptr, &path))) documents = Narrow(path);
+    // A documents folder that is not there (a redirected one, offline) would leave the dialog
+    // nowhere to open: it then opens where the system chooses.
+    if (SUCCEEDED(::SHGetKnownFolderPath(FOLDERID_Documents, 0, nullptr, &path))) {
+        const DWORD attributes = ::GetFileAttributesW(path);
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) documents = Narrow(path);
+    }
     ::CoTaskMemFree(path);
     form_ = std::make_unique<Form>(static_cast<FormFace&>(*this), std::move(output), std::move(documents));
 
@@ -420,11 +426,6 @@ LRESULT MainWindow::Handle(UINT msg, WPARAM wp, LPARAM lp) {
         case WM_TIMER:
             if (form_) form_->TimerFired(wp == 1 ? "Timer1" : "Timer2");
             return 0;
-        case kDeviceMessage: {
-            std::unique_ptr<DeviceNotification> n(reinterpret_cast<DeviceNotification*>(lp));
-            if (form_) form_->OnDeviceNotification(*n);
-            return 0;
-        }
         case WM_CTLCOLORSTATIC: {
             HDC dc = reinterpret_cast<HDC>(wp);
             const ControlSpec* c = FindControl(NameOf(reinterpret_cast<HWND>(lp)));

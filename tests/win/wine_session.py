@@ -86,6 +86,7 @@ class WineSession(Session):
             template = self._template()
             # A copy: a test may change its prefix, and sessions may run side by side.
             _run("copying the Wine prefix", ["cp", "-a", "--reflink=auto", template, self.prefix], None, 120)
+            self._own_folders()
             self.display = self.xvfb(self.size)
         except BaseException:
             self.close()
@@ -96,6 +97,18 @@ class WineSession(Session):
         if os.path.isdir(self.prefix):
             self._stop_wineserver(self.prefix)
         super().close()
+
+    def _own_folders(self):
+        """wineboot links Documents, Desktop … to the home of the session that made the template,
+        which is gone by now: each becomes a folder of this prefix's own."""
+        users = os.path.join(self.prefix, "drive_c", "users")
+        for user in os.listdir(users):
+            home = os.path.join(users, user)
+            for name in os.listdir(home):
+                path = os.path.join(home, name)
+                if os.path.islink(path):
+                    os.unlink(path)
+                    os.makedirs(path)
 
     # The pieces cached across sessions, each made under a lock so that parallel tests make it once.
 

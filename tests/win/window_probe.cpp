@@ -1,4 +1,4 @@
-// quarnel_probe EXE OUTDIR: starts the program, reads and drives its window from outside, and
+// window_probe EXE OUTDIR: starts the program, reads and drives its window from outside, and
 // checks every step against the same steps on a form of its own. Prints one line per failed
 // check and exits 1 if there was one. OUTDIR gets view.rgba, the view's pixels as the window
 // shows them after the steps, for a comparison with the native build.
@@ -6,6 +6,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -28,6 +29,11 @@ constexpr int kMenuBase = 100;
 constexpr DWORD kPatienceMs = 20000;  // a state that has not come by then will not come
 
 int failures = 0;
+int dpi = 96;  // the system's, as the window is told it
+
+int Scaled(int pixels) {
+    return MulDiv(pixels, dpi, 96);
+}
 
 void Check(bool ok, const std::string& what) {
     if (ok) return;
@@ -98,24 +104,27 @@ struct Program {
     }
 };
 
-// A box or dialog of the program with this title, once it shows.
-HWND WaitForDialog(const Program& p, const wchar_t* title) {
+// A box or dialog of the program with this title, once it shows with this button.
+HWND WaitForDialog(const Program& p, const wchar_t* title, int button = IDOK) {
     HWND found = nullptr;
     WaitFor([&] {
         found = ::FindWindowW(L"#32770", title);
         DWORD pid = 0;
         if (found) ::GetWindowThreadProcessId(found, &pid);
-        return found && pid == p.process.dwProcessId && ::IsWindowVisible(found);
+        return found && pid == p.process.dwProcessId && ::IsWindowVisible(found) && ::GetDlgItem(found, button) &&
+               ::IsWindowEnabled(found);
     });
-    return found;
+    return ::IsWindowVisible(found) ? found : nullptr;
 }
 
 std::string BoxText(HWND box) {
     return TextOf(::GetDlgItem(box, 0xFFFF));
 }
 
+// Presses the button and waits until the dialog has gone.
 void Press(HWND dialog, int id) {
     ::PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(::GetDlgItem(dialog, id)));
+    WaitFor([&] { return !::IsWindow(dialog); });
 }
 
 void Key(WORD vk, bool ctrl = false) {
@@ -140,9 +149,13 @@ std::vector<uint8_t> ReadFile(const std::wstring& name) {
 }
 
 // The view's pixels as the window draws them, RGBA like the form's image.
+// Between two whole scales it is drawn at the smaller one, in the middle of its box.
 std::vector<uint8_t> ViewPixels(HWND view, int width, int height) {
     // Read from the screen: a device context does not cross processes, so PrintWindow cannot.
-    POINT origin{0, 0};
+    RECT box{};
+    ::GetClientRect(view, &box);
+    const int scale = std::max(1, dpi / 96);
+    POINT origin{(box.right - width * scale) / 2, (box.bottom - height * scale) / 2};
     ::ClientToScreen(view, &origin);
     HDC screen = ::GetDC(nullptr);
     HDC dc = ::CreateCompatibleDC(screen);
@@ -176,7 +189,7 @@ void CheckLayout(const Program& p) {
     Check(TextOf(p.window) == kWindowTitle, "the title is " + TextOf(p.window));
     RECT client{};
     ::GetClientRect(p.window, &client);
-    Check(client.right == kClientWidth && client.bottom == kClientHeight,
+    Check(client.right == Scaled(kClientWidth) && client.bottom == Scaled(kClientHeight),
           "the client area is " + std::to_string(client.right) + "x" + std::to_string(client.bottom));
     for (const ControlSpec& c : WindowLayout()) {
         HWND w = p.Control(c.name);
@@ -189,7 +202,8 @@ void CheckLayout(const Program& p) {
         RECT r{};
         ::GetWindowRect(w, &r);
         ::MapWindowPoints(nullptr, p.window, reinterpret_cast<POINT*>(&r), 2);
-        const Rect want = Absolute(c);
+        const Rect a = Absolute(c);
+        const Rect want{Scaled(a.left), Scaled(a.top), Scaled(a.width), Scaled(a.height)};
         Check(r.left == want.left && r.top == want.top && r.right - r.left == want.width &&
                   r.bottom - r.top == want.height,
               std::string(c.name) + " is at " + std::to_string(r.left) + "," + std::to_string(r.top) + " " +
@@ -253,20 +267,24 @@ void CheckSave(const Program& p, FormFixture& f, const std::wstring& folder) {
               "the save proposes " + proposed);
         ::SendMessageW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(typed.c_str()));
         Press(dialog, IDOK);
-        WaitFor([&] { return !::IsWindow(dialog); });
     };
     auto expected = [&] { return BuildWaveFile(f.State(), LocalToday()); };
 
     save(folder + L"\\tone");
     WaitFor([&] { return ReadFile(target).size() == kWaveFileBytes; });
-    Check(ReadFile(target) == expected(), "the saved bytes differ from the form's");
+    {
+        const std::vector<uint8_t> got = ReadFile(target), want = expected();
+        std::size_t at = 0;
+        while (at < got.size() && at < want.size() && got[at] == want[at]) ++at;
+        Check(got == want, "the saved bytes differ from the form's from byte " + std::to_string(at) + " of " +
+                               std::to_string(got.size()));
+    }
     const std::vector<uint8_t> first = ReadFile(target);
 
     save(folder + L"\\tone.txt");
     if (HWND box = WaitForDialog(p, L"情報")) {
         Check(BoxText(box) == "拡張子を.wavで保存してください！", "the extension box says " + BoxText(box));
         Press(box, IDOK);
-        WaitFor([&] { return !::IsWindow(box); });
     } else {
         Check(false, "no box about the extension");
     }
@@ -274,19 +292,19 @@ void CheckSave(const Program& p, FormFixture& f, const std::wstring& folder) {
     p.Click("Button3");  // the bytes of a replace would differ now
     f.form->Click("Button3");
     save(target);
-    HWND ask = WaitForDialog(p, L"情報");
+    HWND ask = WaitForDialog(p, L"情報", IDNO);
     Check(ask != nullptr, "no question before replacing");
     if (ask) {
+        WaitFor([&] { return TextOf(::GetDlgItem(ask, IDNO)) == "いいえ(&N)"; });
         Check(BoxText(ask) == "同じファイルがあります,上書きしてよいですか！", "the question says " + BoxText(ask));
         Check(TextOf(::GetDlgItem(ask, IDYES)) == "はい(&Y)" && TextOf(::GetDlgItem(ask, IDNO)) == "いいえ(&N)",
               "the question's buttons are " + TextOf(::GetDlgItem(ask, IDYES)) + " / " + TextOf(::GetDlgItem(ask, IDNO)));
         Press(ask, IDNO);
-        WaitFor([&] { return !::IsWindow(ask); });
     }
     Check(ReadFile(target) == first, "answering no changed the file");
 
     save(target);
-    if (HWND yes = WaitForDialog(p, L"情報")) Press(yes, IDYES);
+    if (HWND yes = WaitForDialog(p, L"情報", IDYES)) Press(yes, IDYES);
     WaitFor([&] { return ReadFile(target) == expected(); });
     Check(ReadFile(target) == expected(), "answering yes did not replace the file");
 
@@ -295,14 +313,13 @@ void CheckSave(const Program& p, FormFixture& f, const std::wstring& folder) {
     p.Click("Button3");
     f.form->Click("Button3");
     save(target);
-    if (HWND yes = WaitForDialog(p, L"情報")) Press(yes, IDYES);
+    if (HWND yes = WaitForDialog(p, L"情報", IDYES)) Press(yes, IDYES);
     HWND warning = WaitForDialog(p, L"警告");
     Check(warning != nullptr, "no warning for a read-only file");
     if (warning) {
         Check(BoxText(warning).find("このファイルは書き込みが禁止されています。") != std::string::npos,
               "the warning says " + BoxText(warning));
         Press(warning, IDOK);
-        WaitFor([&] { return !::IsWindow(warning); });
     }
     Check(ReadFile(target) == second, "the read-only file was changed");
     ::SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
@@ -323,9 +340,12 @@ void CheckSave(const Program& p, FormFixture& f, const std::wstring& folder) {
 
 int wmain(int argc, wchar_t** argv) {
     if (argc < 3) {
-        std::printf("usage: quarnel_probe EXE OUTDIR\n");
+        std::printf("usage: window_probe EXE OUTDIR [--dpi N]\n");
         return 2;
     }
+    // With --dpi the system is set to that DPI: only the layout and the view are checked.
+    const bool scaledOnly = argc >= 5 && std::wstring(argv[3]) == L"--dpi";
+    if (scaledOnly) dpi = std::stoi(argv[4]);
     Program p;
     STARTUPINFOW si{};
     si.cb = sizeof si;
@@ -349,6 +369,12 @@ int wmain(int argc, wchar_t** argv) {
     FormFixture f;
     CheckLayout(p);
     CheckAgainst(p, f, "at the start");
+    if (scaledOnly) {
+        ::PostMessageW(p.window, WM_CLOSE, 0, 0);
+        Check(::WaitForSingleObject(p.process.hProcess, kPatienceMs) == WAIT_OBJECT_0, "the window did not close");
+        std::printf("%s: %d failed checks\n", failures ? "FAIL" : "ok", failures);
+        return failures ? 1 : 0;
+    }
 
     // Clicks: up past 9 and down past 0 stop at the ends.
     for (const char* b : {"Button3", "Button3", "Button10", "Button1", "Button1", "Button1"}) {
@@ -391,9 +417,18 @@ int wmain(int argc, wchar_t** argv) {
 
     wchar_t temp[MAX_PATH];
     ::GetTempPathW(MAX_PATH, temp);
-    const std::wstring folder = std::wstring(temp) + L"quarnel-probe-" + std::to_wstring(::GetCurrentProcessId());
-    ::CreateDirectoryW(folder.c_str(), nullptr);
-    CheckSave(p, f, folder);
+    // A folder no earlier run left behind: the save must start with no file of its name.
+    std::wstring folder;
+    for (int n = 0; folder.empty() && n < 1000; ++n) {
+        const std::wstring name = std::wstring(temp) + L"quarnel-probe-" + std::to_wstring(n);
+        if (::CreateDirectoryW(name.c_str(), nullptr)) folder = name;
+    }
+    Check(!folder.empty(), "no folder for the save");
+    if (!folder.empty()) {
+        CheckSave(p, f, folder);
+        ::DeleteFileW((folder + L"\\tone.wav").c_str());
+        ::RemoveDirectoryW(folder.c_str());
+    }
 
     ::PostMessageW(p.window, WM_CLOSE, 0, 0);
     Check(::WaitForSingleObject(p.process.hProcess, kPatienceMs) == WAIT_OBJECT_0, "the window did not close");
