@@ -1,0 +1,52 @@
+#pragma once
+
+#include <memory>
+
+#include "playback/AudioOutput.h"
+
+namespace quarnel {
+
+// Plays through Windows' waveform-audio output, on device 0, the first output device.
+//
+// The device sends its open, done and close notices (CALLBACK_WINDOW) to a hidden message-only
+// window of this output's own, created on the thread that creates the output: that thread must
+// run a message loop. Every notification is posted from that window's procedure, never from
+// inside a call of this output, so the poster may hand it straight to the form.
+//
+// The device plays copies of the buffers, taken as each is queued: it never reads the form's
+// memory, so a device that stopped answering can be left behind without harm.
+//
+// A device that stalls or vanishes sends no done notice. While buffers are queued, a timer reads
+// the play position; when it stands still for kStallMs, or the device refuses a buffer, a Lost
+// notification follows, once. A lost device's buffers come back from this output, and its reset
+// and close run on a thread of their own, since under Wine a stopped sound server never answers.
+// An open that does not answer within two seconds fails with kOutputTimeout; a reset or close
+// that takes over a second makes the device count as lost.
+class WaveOutOutput final : public AudioOutput {
+public:
+    static constexpr unsigned kStallMs = 1500;
+    static constexpr unsigned kWatchMs = 250;
+
+    explicit WaveOutOutput(NotificationPoster poster);
+    ~WaveOutOutput() override;
+
+    WaveOutOutput(const WaveOutOutput&) = delete;
+    WaveOutOutput& operator=(const WaveOutOutput&) = delete;
+
+    // kOutputNoServer when there is no output device, kOutputFormatRefused when the device does not
+    // take the format.
+    OutputResult Open(const PcmFormat& format, DeviceHandle* handle) override;
+    void Prepare(DeviceHandle handle, BufferHeader* header) override;
+    // Close releases the device's own preparation, since the device holds it only while open;
+    // after the close this clears the flag.
+    void Unprepare(DeviceHandle handle, BufferHeader* header) override;
+    void Write(DeviceHandle handle, BufferHeader* header) override;
+    void Reset(DeviceHandle handle) override;
+    void Close(DeviceHandle handle) override;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace quarnel

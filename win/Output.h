@@ -1,0 +1,12 @@
+#pragma once
+
+#include <memory>
+
+#include "playback/AudioOutput.h"
+
+namespace quarnel {
+
+// The sound output for the window; its notifications reach the form on the window's thread.
+std::unique_ptr<AudioOutput> MakeWindowOutput(NotificationPoster post);
+
+}  // namespace quarnel
