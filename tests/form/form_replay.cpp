@@ -7,7 +7,8 @@
 //   PlayBtn is the whole two-second play: buffers A and B queued, A returned and refilled once,
 //   then the timer ends it. PlayBtn:2 is the same play whose timer came only after B, too, had
 //   come back and been refilled, as a late timer on a busy machine has it. WaveS1 saves under
-//   the proposed name.
+//   the proposed name; WaveS1! does so even while the item is greyed, as a command sent straight
+//   to a window (the Windows probe's) does.
 //
 // Prints the form's state as one JSON object. With --out, DIR gets view.rgba (the view's image
 // after the script), play.s16 (buffers A, B and the refilled A of the last play, interleaved
@@ -61,7 +62,9 @@ struct Replay {
         if (f.State().playing) throw std::runtime_error("the timer did not end the play");
     }
 
-    void Step(const std::string& step) {
+    void Step(std::string step) {
+        const bool forced = step == "WaveS1!";
+        if (forced) step.pop_back();
         if (const auto eq = step.find('='); eq != std::string::npos) {
             f.form->SliderMoved(step.substr(0, eq), std::stoi(step.substr(eq + 1)));
             return;
@@ -72,7 +75,7 @@ struct Replay {
         }
         if (!FindControl(step) && step != "WaveS1" && step != "Exit1")
             throw std::runtime_error("no control " + step);
-        if (!f.form->Enabled(step))
+        if (!forced && !f.form->Enabled(step))
             throw std::runtime_error(step + " is greyed: the page delivers no click from it");
         if (step != "WaveS1") {
             f.form->Click(step);

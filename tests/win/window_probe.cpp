@@ -1,7 +1,8 @@
 // window_probe EXE OUTDIR: starts the program, reads and drives its window from outside, and
 // checks every step against the same steps on a form of its own. Prints one line per failed
 // check and exits 1 if there was one. OUTDIR gets view.rgba, the view's pixels as the window
-// shows them after the steps, for a comparison with the native build.
+// shows them after the steps, and wave.wav, the first file saved, for a comparison with the
+// native build.
 // windows.h comes first: the other system headers need its types.
 // clang-format off
 #include <windows.h>
@@ -264,7 +265,7 @@ void CheckAgainst(const Program& p, FormFixture& f, const std::string& after) {
 
 // The save through the real dialog: the proposed name, the extension, the question, a
 // read-only file, and the bytes.
-void CheckSave(const Program& p, FormFixture& f, const std::wstring& folder) {
+void CheckSave(const Program& p, FormFixture& f, const std::wstring& folder, const std::wstring& out) {
     const std::wstring target = folder + L"\\tone.wav";
     auto save = [&](const std::wstring& typed) {
         p.Menu("WaveS1");
@@ -291,6 +292,8 @@ void CheckSave(const Program& p, FormFixture& f, const std::wstring& folder) {
                                std::to_string(got.size()));
     }
     const std::vector<uint8_t> first = ReadFile(target);
+    std::ofstream((out + L"\\wave.wav").c_str(), std::ios::binary)
+        .write(reinterpret_cast<const char*>(first.data()), static_cast<std::streamsize>(first.size()));
 
     save(folder + L"\\tone.txt");
     if (HWND box = WaitForDialog(p, L"情報")) {
@@ -444,7 +447,7 @@ int wmain(int argc, wchar_t** argv) {
     }
     Check(!folder.empty(), "no folder for the save");
     if (!folder.empty()) {
-        CheckSave(p, f, folder);
+        CheckSave(p, f, folder, argv[2]);
         ::DeleteFileW((folder + L"\\tone.wav").c_str());
         ::RemoveDirectoryW(folder.c_str());
     }

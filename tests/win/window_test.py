@@ -55,7 +55,8 @@ def case_window(w, build, replay):
     app = run(w, "window_probe", [probe, windows_path(os.path.join(build, "quarnel.exe")), windows_path(out)], 240)
     check(app.returncode == 0, "window_probe ended with %s\n%s" % (app.returncode, app.log()))
     native = tempfile.mkdtemp(dir=w.folder)
-    subprocess.run([replay, "--out", native] + PROBE_STEPS, check=True, capture_output=True, timeout=60)
+    # The probe saves after its steps, with the menu item still greyed (no play came first).
+    subprocess.run([replay, "--out", native] + PROBE_STEPS + ["WaveS1!"], check=True, capture_output=True, timeout=60)
     with open(os.path.join(out, "view.rgba"), "rb") as f:
         shown = f.read()
     with open(os.path.join(native, "view.rgba"), "rb") as f:
@@ -63,6 +64,10 @@ def case_window(w, build, replay):
     check(len(shown) == len(expected), "the view is %d bytes, the native raster %d" % (len(shown), len(expected)))
     differ = sum(1 for a, b in zip(shown, expected) if a != b)
     check(differ == 0, "%d bytes of the window's view differ from the native raster" % differ)
+    with open(os.path.join(out, "wave.wav"), "rb") as f:
+        saved = f.read()
+    with open(os.path.join(native, "wave.wav"), "rb") as f:
+        check(saved == f.read(), "the file the window saved differs from the native build's")
 
 
 def case_dpi(w, build, replay):
