@@ -152,6 +152,15 @@ const ControlSpec* FindControl(std::string_view name) {
     return nullptr;
 }
 
+Rect ClientRect(const ControlSpec& c) {
+    Rect r = c.geometry;
+    for (const ControlSpec* p = FindControl(c.parent); p; p = FindControl(p->parent)) {
+        r.left += p->geometry.left;
+        r.top += p->geometry.top;
+    }
+    return r;
+}
+
 std::string ControlToolTip(const ControlSpec& c, bool web) {
     if (!*c.key) return {};
     return c.accessibleName + KeyNote(c, web);

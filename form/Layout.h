@@ -71,6 +71,9 @@ std::span<const ControlSpec> WindowLayout();
 // The control of that name; null when there is none.
 const ControlSpec* FindControl(std::string_view name);
 
+// Where a control sits in the client area: its geometry is relative to its parent's.
+Rect ClientRect(const ControlSpec& c);
+
 // The tooltip of a keyed control: its name and its key. Empty for a control without a key.
 std::string ControlToolTip(const ControlSpec& c, bool web = false);
 // What a screen reader describes: the description and, for a keyed control, its key.

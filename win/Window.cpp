@@ -47,16 +47,6 @@ std::wstring ChooseFontFace() {
     return L"MS Shell Dlg 2";
 }
 
-// Where a control sits in the client area: the layout places it relative to its parent.
-Rect Absolute(const ControlSpec& c) {
-    Rect r = c.geometry;
-    for (const ControlSpec* p = FindControl(c.parent); p; p = FindControl(p->parent)) {
-        r.left += p->geometry.left;
-        r.top += p->geometry.top;
-    }
-    return r;
-}
-
 // The yes and no buttons of the question box carry the program's own captions whatever the
 // system's language: the box is found as it is activated on this thread.
 LRESULT CALLBACK CaptionHook(int code, WPARAM wp, LPARAM lp) {
@@ -293,7 +283,7 @@ void MainWindow::Place() {
     fonts_.clear();
     for (const ControlSpec& c : WindowLayout()) {
         HWND w = Control(c.name);
-        const Rect r = Absolute(c);
+        const Rect r = ClientRect(c);
         ::MoveWindow(w, Scaled(r.left), Scaled(r.top), Scaled(r.width), Scaled(r.height), FALSE);
         ::SendMessageW(w, WM_SETFONT, reinterpret_cast<WPARAM>(FontFor(c)), FALSE);
     }

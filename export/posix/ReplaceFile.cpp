@@ -9,9 +9,14 @@
 #include <cstring>
 #include <system_error>
 
+#include "export/WriteReasons.h"
+
 namespace quarnel {
 
 namespace {
+
+// Where a user can always write, as the reasons name it.
+constexpr const char* kWritablePlace = "ホームフォルダ";
 
 std::filesystem::path TemporaryName(const std::filesystem::path& folder) {
     static std::atomic<unsigned long> counter{0};
@@ -80,12 +85,12 @@ std::string Reason(const WaveWriteResult& r) {
             if (!r.linkTarget.empty()) {
                 return "リンク先のフォルダが見つかりません。リンクを直すか、別の名前で保存してください。";
             }
-            return "フォルダが見つかりません。保存先のフォルダを選び直してください。";
+            return reasons::kFolderMissing;
         case ENOTDIR:
             return "保存先のパスの途中に、フォルダではなくファイルがあります。"
                    "保存先のフォルダを選び直してください。";
         case ENAMETOOLONG:
-            return "ファイル名が長すぎます。短い名前を付けて保存し直してください。";
+            return reasons::kNameTooLong;
         case ELOOP:
             return "シンボリックリンクが多すぎるか、輪になっています。"
                    "リンクを直すか、別の名前で保存してください。";
@@ -93,31 +98,28 @@ std::string Reason(const WaveWriteResult& r) {
         case EPERM:
             switch (r.step) {
                 case WaveWriteStep::Check:
-                    return "このファイルは書き込みが禁止されています。別の名前で保存してください。";
+                    return reasons::kFileReadOnly;
                 case WaveWriteStep::CreateTemp:
                     if (r.replacing) {
-                        return "このフォルダには書き込めないため、ファイルを安全に置き換えられません。"
-                               "ファイルは元のままです。書き込めるフォルダに保存してください。";
+                        return reasons::kNoSafeReplace;
                     }
-                    return "このフォルダには書き込めません。"
-                           "ホームフォルダなど、書き込めるフォルダに保存してください。";
+                    return reasons::FolderNotWritable(kWritablePlace);
                 case WaveWriteStep::Rename:
                     return "このファイルを置き換える権限がありません。別の名前で保存してください。";
                 default:
-                    return "書き込みの権限がありません。書き込めるフォルダに保存してください。";
+                    return reasons::kNoPermission;
             }
         case ENOSPC:
-            return "ディスクの空きが足りません。不要なファイルを消すか、別のディスクに保存してください。";
+            return reasons::kDiskFull;
         case EDQUOT:
             return "ディスクの使用量が割り当ての上限に達しました。"
                    "不要なファイルを消すか、管理者に相談してください。";
         case EROFS:
-            return "読み取り専用の場所です。ホームフォルダなど、書き込める場所に保存してください。";
+            return reasons::ReadOnlyPlace(kWritablePlace);
         case EISDIR:
-            return "同じ名前のフォルダがあります。別の名前で保存してください。";
+            return reasons::kFolderOfThatName;
         default:
-            return "書き込みに失敗しました（" + SystemText(r.error) +
-                   "）。もう一度保存するか、別の場所に保存してください。";
+            return reasons::WriteFailed(SystemText(r.error));
     }
 }
 

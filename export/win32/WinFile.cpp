@@ -4,9 +4,14 @@
 
 #include <algorithm>
 
+#include "export/WriteReasons.h"
+
 namespace quarnel {
 
 namespace {
+
+// Where a user can always write, as the reasons name it.
+constexpr const char* kWritablePlace = "ドキュメント";
 
 // The folder part of a name, its final separator included; empty for a bare name.
 std::wstring FolderOf(const std::wstring& name) {
@@ -121,40 +126,37 @@ std::string DescribeWinWriteError(const WinWriteResult& r) {
         case ERROR_FILE_NOT_FOUND:
         case ERROR_PATH_NOT_FOUND:
         case ERROR_INVALID_DRIVE:
-            return "フォルダが見つかりません。保存先のフォルダを選び直してください。";
+            return reasons::kFolderMissing;
         case ERROR_FILENAME_EXCED_RANGE:
-            return "ファイル名が長すぎます。短い名前を付けて保存し直してください。";
+            return reasons::kNameTooLong;
         case ERROR_INVALID_NAME:
             return "ファイル名に使えない文字があります。別の名前を付けて保存し直してください。";
         case ERROR_DIRECTORY:
-            return "同じ名前のフォルダがあります。別の名前で保存してください。";
+            return reasons::kFolderOfThatName;
         case ERROR_ACCESS_DENIED:
         case ERROR_SHARING_VIOLATION:
         case ERROR_LOCK_VIOLATION:
             switch (r.step) {
                 case WinWriteStep::Check:
-                    return "このファイルは書き込みが禁止されています。別の名前で保存してください。";
+                    return reasons::kFileReadOnly;
                 case WinWriteStep::CreateTemp:
                     if (r.replacing) {
-                        return "このフォルダには書き込めないため、ファイルを安全に置き換えられません。"
-                               "ファイルは元のままです。書き込めるフォルダに保存してください。";
+                        return reasons::kNoSafeReplace;
                     }
-                    return "このフォルダには書き込めません。"
-                           "ドキュメントなど、書き込めるフォルダに保存してください。";
+                    return reasons::FolderNotWritable(kWritablePlace);
                 case WinWriteStep::Rename:
                     return "このファイルは使用中か、置き換える権限がありません。"
                            "ファイルを閉じるか、別の名前で保存してください。";
                 default:
-                    return "書き込みの権限がありません。書き込めるフォルダに保存してください。";
+                    return reasons::kNoPermission;
             }
         case ERROR_DISK_FULL:
         case ERROR_HANDLE_DISK_FULL:
-            return "ディスクの空きが足りません。不要なファイルを消すか、別のディスクに保存してください。";
+            return reasons::kDiskFull;
         case ERROR_WRITE_PROTECT:
-            return "読み取り専用の場所です。ドキュメントなど、書き込める場所に保存してください。";
+            return reasons::ReadOnlyPlace(kWritablePlace);
         default:
-            return "書き込みに失敗しました（" + SystemText(r.error) +
-                   "）。もう一度保存するか、別の場所に保存してください。";
+            return reasons::WriteFailed(SystemText(r.error));
     }
 }
 

@@ -68,15 +68,6 @@ std::string ClassOf(HWND w) {
     return Narrow(buffer);
 }
 
-Rect Absolute(const ControlSpec& c) {
-    Rect r = c.geometry;
-    for (const ControlSpec* p = FindControl(c.parent); p; p = FindControl(p->parent)) {
-        r.left += p->geometry.left;
-        r.top += p->geometry.top;
-    }
-    return r;
-}
-
 int IndexOf(std::string_view name) {
     const auto layout = WindowLayout();
     for (std::size_t i = 0; i < layout.size(); ++i)
@@ -207,7 +198,7 @@ void CheckLayout(const Program& p) {
         RECT r{};
         ::GetWindowRect(w, &r);
         ::MapWindowPoints(nullptr, p.window, reinterpret_cast<POINT*>(&r), 2);
-        const Rect a = Absolute(c);
+        const Rect a = ClientRect(c);
         const Rect want{Scaled(a.left), Scaled(a.top), Scaled(a.width), Scaled(a.height)};
         Check(r.left == want.left && r.top == want.top && r.right - r.left == want.width &&
                   r.bottom - r.top == want.height,
