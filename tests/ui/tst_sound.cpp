@@ -166,9 +166,14 @@ private slots:
         QVERIFY2(WaitForSound(*server, 2 * 44100 / 4), "the play was not heard");
         w->close();
         w.reset();
-        QVERIFY2(WaitForSoundThenSilence(*server, 2 * 44100 / 4, 2 * 4410 * 3),
-                 "the sound did not stop after the close");
+        const bool stopped = WaitForSoundThenSilence(*server, 2 * 44100 / 4, 2 * 4410 * 3);
         const std::vector<int16_t> rec = server->StopRecorder();
+        // Say whether the recording stalled or the sound went on.
+        QVERIFY2(stopped,
+                 qPrintable(
+                     QStringLiteral("the sound did not stop after the close: %1 s recorded, sound up to %2 s")
+                         .arg(static_cast<double>(rec.size()) / 2 / 44100, 0, 'f', 3)
+                         .arg(static_cast<double>(EndOfSound(rec)) / 2 / 44100, 0, 'f', 3)));
         const auto start = FindPlayed(rec, std::span(queued).first(2 * 44100 / 4), kSilentHead);  // 0.25 s
         QVERIFY(start);
         const double seconds = static_cast<double>(EndOfSound(rec) - *start) / 2 / 44100;
