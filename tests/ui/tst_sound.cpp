@@ -87,9 +87,9 @@ private slots:
         const std::size_t end = EndOfSound(rec);
         const double seconds = static_cast<double>(end - *start) / 2 / 44100;
         qInfo("played %.3f s", seconds);
-#if !defined(__SANITIZE_THREAD__)
-        // Under the thread sanitizer opening the stream alone takes a good part of the two
-        // seconds the timer already counts, so only the bytes are checked there.
+#if !defined(__SANITIZE_THREAD__) && !defined(QUARNEL_EMULATED)
+        // Under the thread sanitizer or an emulator opening the stream alone takes a good part of
+        // the two seconds the timer already counts, so only the bytes are checked there.
         QVERIFY2(std::fabs(seconds - 2.0) <= 0.1, qPrintable(QString::number(seconds)));
 #endif
         // Everything heard after buffer A is what was queued after it: no sample missing or repeated.
