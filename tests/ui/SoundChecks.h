@@ -33,7 +33,7 @@ inline std::size_t EndOfSound(const std::vector<int16_t>& rec) {
 // loop running meanwhile.
 inline bool WaitForSoundThenSilence(const support::PrivatePulseServer& server, std::size_t soundSamples,
                                     std::size_t silentSamples, int timeoutMs = kHungMs) {
-    return QTest::qWaitFor(
+    const bool reached = QTest::qWaitFor(
         [&] {
             const std::vector<int16_t> rec = server.Recording();
             const std::size_t end = EndOfSound(rec);
@@ -43,6 +43,15 @@ inline bool WaitForSoundThenSilence(const support::PrivatePulseServer& server, s
                                                           [](int16_t s) { return s != 0; })) >= soundSamples;
         },
         timeoutMs);
+    if (!reached) {
+        // Whether the recording stalled, the sound went on, or too little of it was heard.
+        const std::vector<int16_t> rec = server.Recording();
+        const std::size_t end = EndOfSound(rec);
+        qWarning("recorded %zu samples, sound up to %zu, %zu of them sound", rec.size(), end,
+                 static_cast<std::size_t>(
+                     std::count_if(rec.begin(), rec.end(), [](int16_t s) { return s != 0; })));
+    }
+    return reached;
 }
 
 // Waits until the recording holds at least `soundSamples` non-zero samples.
