@@ -1,7 +1,7 @@
 // The page on the class's own devices: a tablet or a phone (Chromium's touch emulation), a link
 // that opens the class at a tone (Chromium and Firefox), the home-screen app's save through the
-// share sheet (stand-ins that behave as the Web Share specification says), and a page that
-// says so in Japanese when its module cannot load.
+// share sheet (stand-ins that behave as Safari's share sheet does), and a page that says so
+// in Japanese when its module cannot load.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -136,8 +136,8 @@ test('chromium: offline, a link still opens the page at its tone', async () => {
     assert.deepEqual(await tone(chromium), {frequency: '2000 Hz', digits: '02000', volume: '3', amplitude: 0.3});
 });
 
-// The home-screen app: no picker, no download, and a share sheet that follows the Web Share
-// specification: share() needs the user's activation and consumes it, and the user may cancel.
+// The home-screen app: no picker, no download, and a share sheet that behaves as the browser's:
+// share() needs the user's activation and consumes it, and the user may cancel.
 function standInShareSheet() {
     delete window.showSaveFilePicker;
     Object.defineProperty(navigator, 'standalone', {value: true});

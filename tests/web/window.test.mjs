@@ -367,9 +367,9 @@ describe('focus', () => {
 });
 
 // The save picker is the one thing stood in for. It answers as the test plans and behaves as
-// the File System Access specification says: the file picked (the suggested name, or another
-// typed there) is created, or emptied if it exists, the moment it is picked. Its handle is a real
-// one of the origin's private file system, so the page's own createWritable path runs.
+// Chrome's does: the file picked (the suggested name, or another typed there) is created, or
+// emptied if it exists, the moment it is picked. Its handle is a real one of the origin's private
+// file system, so the page's own createWritable path runs.
 function standInPicker() {
     window.picker = {calls: [], plan: [], downloads: []};
     // A download is a click on a link to the file.
