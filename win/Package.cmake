@@ -18,6 +18,8 @@ with zipfile.ZipFile(out + ".part", "w", zipfile.ZIP_DEFLATED) as z:
 os.replace(out + ".part", out)
 ]] ${STAGE} ${ZIP}
   COMMAND_ERROR_IS_FATAL ANY)
+# makensis crashes without a locale (a bare login on a fresh system), and its output must not
+# depend on the caller's.
 execute_process(
-  COMMAND makensis -V2 -INPUTCHARSET UTF8 -DVERSION=${VERSION} -DSTAGE=${STAGE} -DOUT=${SETUP} -DICON=${ICON} ${NSI}
+  COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C.UTF-8 makensis -V2 -INPUTCHARSET UTF8 -DVERSION=${VERSION} -DSTAGE=${STAGE} -DOUT=${SETUP} -DICON=${ICON} ${NSI}
   COMMAND_ERROR_IS_FATAL ANY)
