@@ -333,6 +333,10 @@ export async function openBrowser(engine, session, {env = {}} = {}) {
     throw new Error(`no engine ${engine}`);
 }
 
+// A browser command that has not answered by then will not: puppeteer's own 180 s let one hung
+// command eat most of a test's time before it said which command hung.
+const PROTOCOL_TIMEOUT_MS = 60000;
+
 function puppeteerPage(browser, page, downloads) {
     const wrapper = {
         browser,
@@ -357,6 +361,7 @@ async function openChromium(session, env, downloads) {
         headless: true,
         args,
         ignoreDefaultArgs: ['--mute-audio'],
+        protocolTimeout: PROTOCOL_TIMEOUT_MS,
         env: {...session.baseEnv(), ...env},
     });
     session.onClose(() => browser.close());
@@ -374,6 +379,7 @@ async function openFirefox(session, env, downloads) {
         executablePath: findProgram(['firefox-esr', 'firefox'], 'QUARNEL_FIREFOX'),
         headless: true,
         userDataDir: session.path('firefox-profile'),
+        protocolTimeout: PROTOCOL_TIMEOUT_MS,
         env: {...session.baseEnv(), ...env},
         extraPrefsFirefox: {
             // Downloads go to our folder without asking.
