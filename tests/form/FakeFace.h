@@ -25,6 +25,7 @@ public:
         int interval = 0;
         bool armed = false;
         int starts = 0;  // times it was armed, each restarting its count
+        int stops = 0;   // times it was disarmed
     };
     struct Dialog {
         std::string kind{};  // "save", "information", "question", "warning", "store"
@@ -77,6 +78,7 @@ public:
         timer.interval = interval;
         timer.armed = armed;
         if (armed) ++timer.starts;
+        else ++timer.stops;
     }
     void RepaintView() override { ++repaints; }
     void CloseWindow() override { closeRequested = true; }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,11 @@ struct DigitCase {
     int32_t frequency;
     bool refreshed;
 };
+
+// A failing case prints its name, not its bytes.
+void PrintTo(const DigitCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class FormDigits : public ::testing::TestWithParam<DigitCase> {};
 

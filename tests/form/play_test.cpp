@@ -145,7 +145,10 @@ TEST(FormPlayEnds, EveryWayBringsTheControlsBack) {
         w.end(f);
         EXPECT_EQ(NotIdle(f), "") << w.way;
         const int resets = f.fake->ResetCalls();
+        const int stops = f.face.timers["Timer1"].stops + f.face.timers["Timer2"].stops;
         f.Pump();
+        // The device's last notifications leave the disarmed timers alone.
+        EXPECT_EQ(f.face.timers["Timer1"].stops + f.face.timers["Timer2"].stops, stops) << w.way;
         EXPECT_FALSE(f.fake->IsOpen()) << w.way;
         EXPECT_EQ(f.State().deviceHandle, DeviceHandle{0}) << w.way;
         if (std::string_view(w.way) == "close") {
