@@ -289,8 +289,14 @@ export function alignRecording(recording, played, {whole = true, maxDroppedFrame
         if (!error) return found;
         if (!best || best.frames < found.frames) best = {...found, error};
     }
-    return best ? {error: `${best.error}; the monitor missed the first ${best.droppedFrames} frames`}
-        : {error: `the recording's first sound (${recording[first]}, ${recording[first + 1]}) is not in the first ${maxDroppedFrames} frames of the stream`};
+    if (best) return {error: `${best.error}; the monitor missed the first ${best.droppedFrames} frames`};
+    // Say where in the stream the recording starts, if it does, so that a start that lost more
+    // than allowed shows how much it lost.
+    const later = maxDroppedFrames < frames - 1 ? alignRecording(recording, played, {whole, maxDroppedFrames: frames - 1}) : null;
+    const where = later && !later.error ? `: it is frame ${later.droppedFrames} (${(later.droppedFrames / 44100).toFixed(3)} s), ` +
+        `and ${later.frames} frames from there are the stream's` : '';
+    return {error: `the recording's first sound (${recording[first]}, ${recording[first + 1]}) is not in the first ` +
+        `${maxDroppedFrames} frames of the stream${where}`};
 }
 
 export function base64ToInt16(text) {
