@@ -22,13 +22,19 @@ using Digits = std::array<int32_t, 5>;
 constexpr int32_t DigitsFrequency(const Digits& d) {
     return 10000 * d[0] + 1000 * d[1] + 100 * d[2] + 10 * d[3] + d[4];
 }
+// The digits that show a frequency of 0 … 99999.
+constexpr Digits FrequencyDigits(int32_t hz) {
+    Digits d{};
+    for (std::size_t i = d.size(); i-- > 0; hz /= 10) d[i] = hz % 10;
+    return d;
+}
 
 // The volume slider's steps and the amplitude of each.
 inline constexpr std::array<double, 11> kVolumeTable = {0.0, 0.1, 0.2, 0.3, 0.4, 0.5,
                                                         0.6, 0.7, 0.8, 0.9, 1.0};
 
 // The tone the program starts with; the window's digits and volume slider show it.
-inline constexpr Digits kStartDigits = {0, 0, 4, 4, 0};
+inline constexpr Digits kStartDigits = FrequencyDigits(440);
 inline constexpr int32_t kStartVolume = 2;  // a step of kVolumeTable
 
 // The PCM format record as the device and the WAV fmt chunk expect it.

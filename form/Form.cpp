@@ -238,12 +238,12 @@ void Form::FreqChange() {
     state_.left.frequency = DigitsFrequency(state_.digitValues);
     if (state_.left.frequency > kMaxFrequency) {
         state_.left.frequency = kMaxFrequency;
-        state_.digitValues = {2, 0, 0, 0, 0};
+        state_.digitValues = FrequencyDigits(kMaxFrequency);
         ShowDigits();
     }
     if (state_.left.frequency < kMinFrequency) {
         state_.left.frequency = kMinFrequency;
-        state_.digitValues = {0, 0, 0, 3, 5};
+        state_.digitValues = FrequencyDigits(kMinFrequency);
         ShowDigits();
     }
     state_.right.frequency = state_.left.frequency;
@@ -253,8 +253,7 @@ void Form::FreqChange() {
 
 void Form::SetFrequency(int hz) {
     // Five digits hold at most 99999; FreqChange then clamps as after a click.
-    int rest = std::clamp(hz, 0, 99999);
-    for (std::size_t i = state_.digitValues.size(); i-- > 0; rest /= 10) state_.digitValues[i] = rest % 10;
+    state_.digitValues = FrequencyDigits(std::clamp(hz, 0, 99999));
     ShowDigits();
     FreqChange();
 }
@@ -272,20 +271,21 @@ void Form::SetVolume(int position) {
 }
 
 void Form::Button11Click() {
-    SetZoom(ZoomMode::Quarter, "1/4 x");
+    SetZoom(ZoomMode::Quarter, "Button11");
 }
 
 void Form::Button12Click() {
-    SetZoom(ZoomMode::Normal, "1 x");
+    SetZoom(ZoomMode::Normal, "Button12");
 }
 
 void Form::Button13Click() {
-    SetZoom(ZoomMode::Fourfold, "4 x");
+    SetZoom(ZoomMode::Fourfold, "Button13");
 }
 
-void Form::SetZoom(ZoomMode zoom, const char* caption) {
+// The zoom box shows the caption of the button that chose the zoom.
+void Form::SetZoom(ZoomMode zoom, const char* button) {
     state_.zoomMode = zoom;
-    face_.ShowValue("Label10", caption);
+    face_.ShowValue("Label10", FindControl(button)->caption);
     ToneChange();
 }
 

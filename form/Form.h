@@ -110,7 +110,7 @@ private:
     void ShowDigits();
     void ShowDigit(std::size_t index);
     void ShowFrequency();
-    void SetZoom(ZoomMode zoom, const char* caption);
+    void SetZoom(ZoomMode zoom, const char* button);
     void ZoomStep(int direction);
     void StepSlider(std::string_view control, int delta);
     // Arms both timers with the bar's maximum in tenths of a second, then starts playing.

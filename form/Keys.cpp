@@ -1,5 +1,8 @@
 #include "form/Keys.h"
 
+#include <iterator>
+#include <vector>
+
 #include "form/Layout.h"
 
 namespace quarnel {
@@ -8,13 +11,9 @@ namespace {
 
 using A = KeyAction;
 
-// The letter rows mirror the rows of "+" and "-", ten-thousands first.
+// The letters of the "+" and "-" buttons are the layout's; these are the other keys.
 // clang-format off
-const KeyBinding kKeys[] = {
-    {"Q", "Button1", A::Click}, {"W", "Button2", A::Click}, {"E", "Button3", A::Click},
-    {"R", "Button4", A::Click}, {"T", "Button9", A::Click},
-    {"A", "Button5", A::Click}, {"S", "Button6", A::Click}, {"D", "Button7", A::Click},
-    {"F", "Button8", A::Click}, {"G", "Button10", A::Click},
+const KeyBinding kOtherKeys[] = {
     // P plays whatever has the focus; Space only when no button has it.
     {"P", "PlayBtn", A::Click}, {"Space", "PlayBtn", A::Click},
     {"Up", "LeftVolBar", A::StepUp}, {"Down", "LeftVolBar", A::StepDown},
@@ -28,14 +27,23 @@ const KeyBinding kKeys[] = {
 };
 // clang-format on
 
+std::vector<KeyBinding> BuildKeys() {
+    std::vector<KeyBinding> keys;
+    for (const ControlSpec& c : WindowLayout())
+        if (c.kind == ControlKind::Button && c.step != 0 && *c.key) keys.push_back({c.key, c.name, A::Click});
+    keys.insert(keys.end(), std::begin(kOtherKeys), std::end(kOtherKeys));
+    return keys;
+}
+
 }  // namespace
 
 std::span<const KeyBinding> KeyTable() {
-    return kKeys;
+    static const std::vector<KeyBinding> keys = BuildKeys();
+    return keys;
 }
 
 const KeyBinding* FindKey(std::string_view key, KeyPlace place) {
-    for (const KeyBinding& k : kKeys)
+    for (const KeyBinding& k : KeyTable())
         if ((k.places & place) != 0 && key == k.key) return &k;
     return nullptr;
 }
