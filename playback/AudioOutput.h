@@ -1,7 +1,6 @@
 #pragma once
 
 #include <functional>
-#include <memory>
 
 #include "engine/GeneratorState.h"
 
@@ -52,8 +51,5 @@ public:
     // the device reads no buffer any more. Nothing happens on a device that is not open.
     virtual void Close(DeviceHandle handle) = 0;
 };
-
-// The output of this desktop: the sound server's default sink.
-std::unique_ptr<AudioOutput> MakeDesktopAudioOutput(NotificationPoster post);
 
 }  // namespace quarnel

@@ -20,6 +20,7 @@
 #include "export/posix/ReplaceFile.h"
 #include "form/Keys.h"
 #include "form/Layout.h"
+#include "playback/pulse/PulseAudioOutput.h"
 #include "ui/Accessible.h"
 #include "ui/Layout.h"
 #include "ui/PaintBox.h"

@@ -39,4 +39,7 @@ private:
     std::unique_ptr<Connection> connection_;  // null while no device is open
 };
 
+// The Linux desktop's output: the sound server's default sink.
+std::unique_ptr<AudioOutput> MakeDesktopAudioOutput(NotificationPoster post);
+
 }  // namespace quarnel
