@@ -335,9 +335,10 @@ class TstBehaviour : public QObject {
         const QImage screen = w->screen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
         // The view's box on the screen: the window stands at the screen's origin.
         const QPointF origin = QPointF(view->mapTo(w.get(), QPoint(0, 0))) * s;
-        const int x0 = static_cast<int>(std::ceil(origin.x() - 0.5)), y0 = static_cast<int>(std::ceil(origin.y() - 0.5));
-        const int x1 = static_cast<int>(std::ceil(origin.x() + kViewWidth * s - 0.5));
-        const int y1 = static_cast<int>(std::ceil(origin.y() + kViewHeight * s - 0.5));
+        // The pixels whose centres lie inside it; one whose centre lies on its edge may show either side.
+        const auto inside = [](double edge) { return static_cast<int>(std::floor(edge - 0.5 + 1e-3)) + 1; };
+        const int x0 = inside(origin.x()), y0 = inside(origin.y());
+        const int x1 = inside(origin.x() + kViewWidth * s - 2e-3), y1 = inside(origin.y() + kViewHeight * s - 2e-3);
         if (x1 > screen.width() || y1 > screen.height()) return QStringLiteral("the view is off the screen");
         // Each screen pixel shows the model's pixel under its centre; one that lies on the edge
         // between two may show either.
