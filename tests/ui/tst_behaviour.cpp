@@ -846,7 +846,14 @@ std::optional<std::string> StartXvfb(ChildProcess& xvfb) {
 
 int main(int argc, char** argv) {
     ChildProcess xvfb;
+    std::optional<QTemporaryDir> runtime;  // the XDG runtime folder Qt looks for, its own
     if (!qEnvironmentVariableIsSet("QUARNEL_BEHAVIOUR_CHILD")) {
+        runtime.emplace();
+        setenv("XDG_RUNTIME_DIR", runtime->path().toLocal8Bit().constData(), 1);
+        // Nothing of the user's own desktop: the window meets only what this run starts.
+        for (const char* name : {"WAYLAND_DISPLAY", "XAUTHORITY", "DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS",
+                                 "QT_QPA_PLATFORMTHEME", "SESSION_MANAGER", "QT_SCALE_FACTOR"})
+            unsetenv(name);
         const std::optional<std::string> display = StartXvfb(xvfb);
         if (!display) {
             std::fprintf(stderr, "tst_behaviour: Xvfb reported no display number\n");
