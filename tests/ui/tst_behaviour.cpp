@@ -851,9 +851,11 @@ int main(int argc, char** argv) {
         runtime.emplace();
         setenv("XDG_RUNTIME_DIR", runtime->path().toLocal8Bit().constData(), 1);
         // Nothing of the user's own desktop: the window meets only what this run starts.
-        for (const char* name : {"WAYLAND_DISPLAY", "XAUTHORITY", "DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS",
-                                 "QT_QPA_PLATFORMTHEME", "SESSION_MANAGER", "QT_SCALE_FACTOR"})
+        for (const char* name : {"WAYLAND_DISPLAY", "XAUTHORITY", "AT_SPI_BUS_ADDRESS", "QT_QPA_PLATFORMTHEME",
+                                 "SESSION_MANAGER", "QT_SCALE_FACTOR"})
             unsetenv(name);
+        // No session bus: without an address libdbus would launch one for the display.
+        setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + runtime->filePath(QStringLiteral("no-bus")).toStdString()).c_str(), 1);
         const std::optional<std::string> display = StartXvfb(xvfb);
         if (!display) {
             std::fprintf(stderr, "tst_behaviour: Xvfb reported no display number\n");
