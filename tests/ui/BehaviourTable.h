@@ -28,7 +28,8 @@ inline QString TableText(const char* name) {
 
 inline QStringList TableTabOrder() {
     QStringList order;
-    for (const QJsonValue& v : BehaviourTable().value(QLatin1String("tabOrder")).toArray()) order << v.toString();
+    for (const QJsonValue& v : BehaviourTable().value(QLatin1String("tabOrder")).toArray())
+        order << v.toString();
     return order;
 }
 

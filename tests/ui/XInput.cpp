@@ -1,9 +1,9 @@
 #include "XInput.h"
 
 #include <X11/XKBlib.h>
-#include <X11/keysym.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 namespace quarnel::testing {
 

@@ -6,6 +6,9 @@
 //
 // A scenario at another display scale runs in a child of this program with QT_SCALE_FACTOR set,
 // on the same display.
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
 #include <xcb/xcb.h>
 
 #include <QAbstractNativeEventFilter>
@@ -33,10 +36,7 @@
 #include <QtTest>
 #include <cmath>
 #include <csignal>
-#include <fcntl.h>
 #include <map>
-#include <poll.h>
-#include <unistd.h>
 
 #include "Controls.h"
 #include "XInput.h"
@@ -61,7 +61,8 @@ constexpr std::size_t kSilentHead = 2 * 2205;
 constexpr std::size_t kGapFrames = kRate / 20;
 
 double Scale() {
-    return qEnvironmentVariableIsSet("QT_SCALE_FACTOR") ? qEnvironmentVariable("QT_SCALE_FACTOR").toDouble() : 1.0;
+    return qEnvironmentVariableIsSet("QT_SCALE_FACTOR") ? qEnvironmentVariable("QT_SCALE_FACTOR").toDouble()
+                                                        : 1.0;
 }
 
 QString Json(const QJsonValue& v) {
@@ -89,10 +90,12 @@ Model RunModel(const QStringList& script) {
     QTemporaryDir out;
     QProcess replay;
     replay.setProcessChannelMode(QProcess::MergedChannels);
-    replay.start(QStringLiteral(QUARNEL_FORM_REPLAY), QStringList{QStringLiteral("--out"), out.path()} + script);
+    replay.start(QStringLiteral(QUARNEL_FORM_REPLAY),
+                 QStringList{QStringLiteral("--out"), out.path()} + script);
     Model m;
     if (!replay.waitForFinished(30000) || replay.exitCode() != 0) {
-        m.error = QStringLiteral("form_replay %1: %2").arg(script.join(u' '), QString::fromUtf8(replay.readAll()));
+        m.error =
+            QStringLiteral("form_replay %1: %2").arg(script.join(u' '), QString::fromUtf8(replay.readAll()));
         return m;
     }
     const auto read = [&](const char* name) {
@@ -113,7 +116,8 @@ std::vector<Model> Models(const QStringList& script) {
     if (auto it = cache.find(key); it != cache.end()) return it->second;
     std::vector<int> plays;
     for (int i = 0; i < script.size(); ++i)
-        if (script[i] == QLatin1String("PlayBtn") || script[i].startsWith(QLatin1String("PlayBtn+"))) plays.push_back(i);
+        if (script[i] == QLatin1String("PlayBtn") || script[i].startsWith(QLatin1String("PlayBtn+")))
+            plays.push_back(i);
     std::vector<Model> models;
     for (int mask = 0; mask < (1 << std::min<int>(plays.size(), 3)); ++mask) {
         QStringList s = script;
@@ -148,8 +152,8 @@ std::vector<Sound> Sounds(const std::vector<int16_t>& rec, bool* ended) {
 
 // Where the model's stream begins before `sound.start`, when what was heard is that stream
 // exactly: its head may have reached the monitor as silence. Else the longest agreement found.
-std::optional<std::size_t> MatchPlay(const std::vector<int16_t>& rec, const Sound& sound, const QByteArray& model,
-                                     QString* why) {
+std::optional<std::size_t> MatchPlay(const std::vector<int16_t>& rec, const Sound& sound,
+                                     const QByteArray& model, QString* why) {
     const auto* m = reinterpret_cast<const int16_t*>(model.constData());
     const std::size_t mSize = static_cast<std::size_t>(model.size()) / 2;
     const std::size_t heard = sound.end - sound.start;
@@ -243,10 +247,13 @@ class TstBehaviour : public QObject {
     QString FocusName() const {
         QWidget* f = QApplication::focusWidget();
         if (!f || f == w.get()) return {};
-        return f->objectName().isEmpty() ? QString::fromLatin1(f->metaObject()->className()) : f->objectName();
+        return f->objectName().isEmpty() ? QString::fromLatin1(f->metaObject()->className())
+                                         : f->objectName();
     }
     // The screen's pixels where a point of a widget is.
-    QPoint Native(QWidget* widget, QPointF local) const { return (widget->mapToGlobal(local) * Scale()).toPoint(); }
+    QPoint Native(QWidget* widget, QPointF local) const {
+        return (widget->mapToGlobal(local) * Scale()).toPoint();
+    }
     QPoint NativeCentre(QWidget* widget, const QRect& r) const { return Native(widget, QRectF(r).center()); }
 
     // ---- the hands ----
@@ -273,14 +280,23 @@ class TstBehaviour : public QObject {
     // The keys of the table, as this desktop's keyboard types them.
     static std::optional<std::vector<std::string>> KeyNames(const QString& key) {
         static const std::map<QString, std::vector<std::string>> named = {
-            {"Space", {"space"}},        {"Enter", {"Return"}},          {"Escape", {"Escape"}},
-            {"Tab", {"Tab"}},            {"Shift+Tab", {"Shift_L", "Tab"}}, {"Up", {"Up"}},
-            {"Down", {"Down"}},          {"Left", {"Left"}},             {"Right", {"Right"}},
-            {"Alt+F", {"Alt_L", "f"}},   {"ZoomIn", {"Control_L", "plus"}}, {"ZoomOut", {"Control_L", "minus"}},
+            {"Space", {"space"}},
+            {"Enter", {"Return"}},
+            {"Escape", {"Escape"}},
+            {"Tab", {"Tab"}},
+            {"Shift+Tab", {"Shift_L", "Tab"}},
+            {"Up", {"Up"}},
+            {"Down", {"Down"}},
+            {"Left", {"Left"}},
+            {"Right", {"Right"}},
+            {"Alt+F", {"Alt_L", "f"}},
+            {"ZoomIn", {"Control_L", "plus"}},
+            {"ZoomOut", {"Control_L", "minus"}},
             {"ZoomReset", {"Control_L", "0"}},
         };
         if (auto it = named.find(key); it != named.end()) return it->second;
-        if (key.size() == 1 && key[0].isLetter()) return std::vector<std::string>{key.toLower().toStdString()};
+        if (key.size() == 1 && key[0].isLetter())
+            return std::vector<std::string>{key.toLower().toStdString()};
         if (key.size() == 7 && key.startsWith(QLatin1String("Shift+")) && key[6].isLetter())
             return std::vector<std::string>{"Shift_L", key.right(1).toLower().toStdString()};
         return std::nullopt;
@@ -302,16 +318,19 @@ class TstBehaviour : public QObject {
     // ---- the checks ----
 
     QString CheckPlayed(const QJsonObject& e) {
-        if (!server->Running() && e.value("plays").toInt() > 0) return QStringLiteral("no server is recording");
+        if (!server->Running() && e.value("plays").toInt() > 0)
+            return QStringLiteral("no server is recording");
         const std::vector<int16_t> rec = server->Recording(recordFrom);
         bool ended = false;
         const std::vector<Sound> sounds = Sounds(rec, &ended);
         const int plays = e.value("plays").toInt();
         QStringList lengths;
-        for (const Sound& s : sounds) lengths << QString::number(static_cast<double>(s.end - s.start) / 2 / kRate, 'f', 3);
+        for (const Sound& s : sounds)
+            lengths << QString::number(static_cast<double>(s.end - s.start) / 2 / kRate, 'f', 3);
         const QString heard = QStringLiteral("heard %1 sound(s) [%2 s]%3")
                                   .arg(sounds.size())
-                                  .arg(lengths.join(QStringLiteral(", ")), ended ? QString() : QStringLiteral(", the last still sounding"));
+                                  .arg(lengths.join(QStringLiteral(", ")),
+                                       ended ? QString() : QStringLiteral(", the last still sounding"));
         if (static_cast<int>(sounds.size()) != plays || (plays > 0 && !ended)) return heard;
         if (plays == 0) return {};
         QString why;
@@ -319,13 +338,15 @@ class TstBehaviour : public QObject {
             if (!m.error.isEmpty()) return m.error;
             const auto head = MatchPlay(rec, sounds.back(), m.play, &why);
             if (!head) continue;
-            const double seconds = static_cast<double>(sounds.back().end - sounds.back().start + *head) / 2 / kRate;
+            const double seconds =
+                static_cast<double>(sounds.back().end - sounds.back().start + *head) / 2 / kRate;
             seenLog << QStringLiteral("played %1 s").arg(seconds, 0, 'f', 3);
             if (std::fabs(seconds - e.value("seconds").toDouble()) > 0.1)
                 return QStringLiteral("the play lasted %1 s").arg(seconds, 0, 'f', 3);
             return {};
         }
-        return models.empty() ? QStringLiteral("the scenario has no model") : heard + QStringLiteral(": ") + why;
+        return models.empty() ? QStringLiteral("the scenario has no model")
+                              : heard + QStringLiteral(": ") + why;
     }
 
     QString CheckView() {
@@ -338,7 +359,8 @@ class TstBehaviour : public QObject {
         // The pixels whose centres lie inside it; one whose centre lies on its edge may show either side.
         const auto inside = [](double edge) { return static_cast<int>(std::floor(edge - 0.5 + 1e-3)) + 1; };
         const int x0 = inside(origin.x()), y0 = inside(origin.y());
-        const int x1 = inside(origin.x() + kViewWidth * s - 2e-3), y1 = inside(origin.y() + kViewHeight * s - 2e-3);
+        const int x1 = inside(origin.x() + kViewWidth * s - 2e-3),
+                  y1 = inside(origin.y() + kViewHeight * s - 2e-3);
         if (x1 > screen.width() || y1 > screen.height()) return QStringLiteral("the view is off the screen");
         // Each screen pixel shows the model's pixel under its centre; one that lies on the edge
         // between two may show either.
@@ -371,7 +393,8 @@ class TstBehaviour : public QObject {
                 }
             }
             if (wrong == 0) return {};
-            last = QStringLiteral("%1 of the view's %2 x %3 screen pixels differ from the model's, the first at %4, %5")
+            last = QStringLiteral(
+                       "%1 of the view's %2 x %3 screen pixels differ from the model's, the first at %4, %5")
                        .arg(wrong)
                        .arg(x1 - x0)
                        .arg(y1 - y0)
@@ -390,7 +413,8 @@ class TstBehaviour : public QObject {
         const bool question = box->button(QMessageBox::Yes) && box->button(QMessageBox::No);
         const bool ok = box->button(QMessageBox::Ok) && box->buttons().size() == 1;
         QString seen = QStringLiteral("?");
-        if (box->windowTitle() == QString::fromUtf8(kWarningTitle) && box->icon() == QMessageBox::Warning && ok)
+        if (box->windowTitle() == QString::fromUtf8(kWarningTitle) && box->icon() == QMessageBox::Warning &&
+            ok)
             seen = QStringLiteral("warning");
         else if (box->windowTitle() == QString::fromUtf8(kInformationTitle) && question)
             seen = QStringLiteral("question");
@@ -408,17 +432,21 @@ class TstBehaviour : public QObject {
         if (!f.open(QIODevice::ReadOnly)) return s.value("name").toString() + QStringLiteral(" is not there");
         const QByteArray got = f.readAll();
         const QString bytes = s.value("bytes").toString();
-        if (bytes == QLatin1String("old")) return got == "old\n" ? QString() : QStringLiteral("it was replaced");
+        if (bytes == QLatin1String("old"))
+            return got == "old\n" ? QString() : QStringLiteral("it was replaced");
         if (bytes == QLatin1String("wave")) {
             const QByteArray& r = reference.wave;
-            if (got.size() == r.size() && got.left(44) == r.left(44) && got.mid(44 + 88400) == r.mid(44 + 88400))
+            if (got.size() == r.size() && got.left(44) == r.left(44) &&
+                got.mid(44 + 88400) == r.mid(44 + 88400))
                 return {};
             return QStringLiteral("it holds %1 bytes, not a saved tone's header and sound").arg(got.size());
         }
         for (const Model& m : models)
             if (got == m.wave) return {};
         if (models.empty()) return QStringLiteral("the scenario has no model");
-        return QStringLiteral("it holds %1 bytes, not the model's %2").arg(got.size()).arg(models.front().wave.size());
+        return QStringLiteral("it holds %1 bytes, not the model's %2")
+            .arg(got.size())
+            .arg(models.front().wave.size());
     }
 
     QString CheckOne(const QString& what, const QJsonValue& v) {
@@ -436,7 +464,8 @@ class TstBehaviour : public QObject {
             for (auto it = o.begin(); it != o.end(); ++it) {
                 auto* s = qobject_cast<QSlider*>(Control(it.key()));
                 if (!s) return it.key() + QStringLiteral(" is no slider");
-                if (s->value() != it.value().toInt()) wrong << QStringLiteral("%1 at %2").arg(it.key()).arg(s->value());
+                if (s->value() != it.value().toInt())
+                    wrong << QStringLiteral("%1 at %2").arg(it.key()).arg(s->value());
             }
             return wrong.join(QStringLiteral(", "));
         }
@@ -448,7 +477,8 @@ class TstBehaviour : public QObject {
                 if (QAction* a = MenuItem(it.key())) {
                     // As the menu has it: its own item.
                     QMenu* menu = MenuOf(it.key());
-                    if (!menu || !menu->actions().contains(a)) return it.key() + QStringLiteral(" is in no menu");
+                    if (!menu || !menu->actions().contains(a))
+                        return it.key() + QStringLiteral(" is in no menu");
                     enabled = a->isEnabled();
                 } else if (QWidget* c = Control(it.key())) {
                     enabled = c->isEnabled();
@@ -463,7 +493,9 @@ class TstBehaviour : public QObject {
         if (what == QLatin1String("focus")) {
             const QString f = FocusName();
             const QString want = v.isNull() ? QString() : v.toString();
-            return f == want ? QString() : QStringLiteral("the focus is on ") + (f.isEmpty() ? QStringLiteral("no control") : f);
+            return f == want ? QString()
+                             : QStringLiteral("the focus is on ") +
+                                   (f.isEmpty() ? QStringLiteral("no control") : f);
         }
         if (what == QLatin1String("view")) return CheckView();
         if (what == QLatin1String("played")) return CheckPlayed(v.toObject());
@@ -473,7 +505,8 @@ class TstBehaviour : public QObject {
             if (v.isNull()) return d ? QStringLiteral("the save dialog is open") : QString();
             if (!d) return QStringLiteral("no save dialog is open");
             QWidget* name = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-            return QApplication::focusWidget() == name ? QString() : QStringLiteral("the focus is on ") + FocusName();
+            return QApplication::focusWidget() == name ? QString()
+                                                       : QStringLiteral("the focus is on ") + FocusName();
         }
         if (what == QLatin1String("proposed")) {
             QFileDialog* d = Visible<QFileDialog>();
@@ -483,7 +516,8 @@ class TstBehaviour : public QObject {
         }
         if (what == QLatin1String("saved")) return CheckSaved(v.toObject());
         if (what == QLatin1String("savedNothing")) {
-            QStringList extra = QDir(folder->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+            QStringList extra =
+                QDir(folder->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
             for (const QString& f : setupFiles) extra.removeOne(f);
             QStringList changed;
             for (const QString& f : setupFiles) {
@@ -507,7 +541,9 @@ class TstBehaviour : public QObject {
         }
         if (wrong.isEmpty()) return Outcome::Done;
         const QJsonValue box = e.value("box");
-        const double within = box.isObject() && box.toObject().contains("within") ? box.toObject().value("within").toDouble() : 2.0;
+        const double within = box.isObject() && box.toObject().contains("within")
+                                  ? box.toObject().value("within").toDouble()
+                                  : 2.0;
         if (stepClock.elapsed() < within * 1000) return Outcome::Pending;
         Fail(QStringLiteral("after %1 s, ").arg(within) + wrong.join(QStringLiteral("; ")));
         return Outcome::Failed;
@@ -524,7 +560,8 @@ class TstBehaviour : public QObject {
     Outcome Click(const QString& name, int clicks) {
         QWidget* c = Control(name);
         if (!c) return Fail(QStringLiteral("no control ") + name), Outcome::Failed;
-        if (Outcome o = Await(c->isVisible(), name + QStringLiteral(" is not shown")); o != Outcome::Done) return o;
+        if (Outcome o = Await(c->isVisible(), name + QStringLiteral(" is not shown")); o != Outcome::Done)
+            return o;
         QRect r = c->rect();
         if (auto* s = qobject_cast<QSlider*>(c)) {  // on the thumb
             QStyleOptionSlider opt;
@@ -544,7 +581,9 @@ class TstBehaviour : public QObject {
 
     Outcome OpenMenu(QMenu* menu) {
         if (phase == 0) {
-            if (Outcome o = Await(Activated(), QStringLiteral("the window is not active")); o != Outcome::Done) return o;
+            if (Outcome o = Await(Activated(), QStringLiteral("the window is not active"));
+                o != Outcome::Done)
+                return o;
             QMenuBar* bar = w->menuBar();
             ClickAt(NativeCentre(bar, bar->actionGeometry(menu->menuAction())));
             phase = 1;
@@ -567,15 +606,17 @@ class TstBehaviour : public QObject {
 
     Outcome InSaveDialog(const std::function<void(QFileDialog*)>& act) {
         QFileDialog* d = Visible<QFileDialog>();
-        if (Outcome o = Await(d && Activated(), QStringLiteral("no save dialog is open")); o != Outcome::Done) return o;
+        if (Outcome o = Await(d && Activated(), QStringLiteral("no save dialog is open")); o != Outcome::Done)
+            return o;
         act(d);
         return failure.isEmpty() ? Outcome::Done : Outcome::Failed;
     }
 
     Outcome Answer(const QString& answer) {
         QMessageBox* box = Visible<QMessageBox>();
-        if (Outcome o = Await(box && Activated(), QStringLiteral("no box is open")); o != Outcome::Done) return o;
-        const QMessageBox::StandardButton which = answer == QLatin1String("yes") ? QMessageBox::Yes
+        if (Outcome o = Await(box && Activated(), QStringLiteral("no box is open")); o != Outcome::Done)
+            return o;
+        const QMessageBox::StandardButton which = answer == QLatin1String("yes")  ? QMessageBox::Yes
                                                   : answer == QLatin1String("no") ? QMessageBox::No
                                                                                   : QMessageBox::Ok;
         QAbstractButton* b = box->button(which);
@@ -593,7 +634,8 @@ class TstBehaviour : public QObject {
         if (phase == 0) {  // the play's first sound
             const std::vector<int16_t> rec = server->Recording(recordFrom);
             const bool sounded = std::any_of(rec.begin(), rec.end(), [](int16_t s) { return s != 0; });
-            if (Outcome o = Await(sounded, QStringLiteral("nothing sounded"), 5); o != Outcome::Done) return o;
+            if (Outcome o = Await(sounded, QStringLiteral("nothing sounded"), 5); o != Outcome::Done)
+                return o;
             phase = 1;
             phaseClock.start();
         }
@@ -611,21 +653,25 @@ class TstBehaviour : public QObject {
         if (step.contains("key")) {
             const auto keys = KeyNames(step.value("key").toString());
             if (!keys) return Fail(QStringLiteral("no such key")), Outcome::Failed;
-            if (Outcome o = Await(Activated(), QStringLiteral("no window is active")); o != Outcome::Done) return o;
+            if (Outcome o = Await(Activated(), QStringLiteral("no window is active")); o != Outcome::Done)
+                return o;
             return Keys(*keys) ? Outcome::Done : Outcome::Failed;
         }
         if (step.contains("menu")) return Menu(step.value("menu").toString());
         if (step.contains("openMenu")) {
             QMenu* menu = w->findChild<QMenu*>(step.value("openMenu").toString());
-            if (!menu) return Fail(QStringLiteral("no menu ") + step.value("openMenu").toString()), Outcome::Failed;
+            if (!menu)
+                return Fail(QStringLiteral("no menu ") + step.value("openMenu").toString()), Outcome::Failed;
             return OpenMenu(menu);
         }
         if (step.contains("clickOutside")) {
             // The client area right of the view, where no control is.
             QWidget* client = Control(QLatin1String(kClientArea));
             QWidget* panel = Control(QStringLiteral("Panel2"));
-            const QPoint p((panel->geometry().right() + client->width()) / 2 + 1, panel->geometry().center().y());
-            if (client->childAt(p)) return Fail(QStringLiteral("a control stands at the empty place")), Outcome::Failed;
+            const QPoint p((panel->geometry().right() + client->width()) / 2 + 1,
+                           panel->geometry().center().y());
+            if (client->childAt(p))
+                return Fail(QStringLiteral("a control stands at the empty place")), Outcome::Failed;
             ClickAt(Native(client, p));
             return Outcome::Done;
         }
@@ -635,7 +681,8 @@ class TstBehaviour : public QObject {
                     const std::string name = step.value("saveAs").toString().toStdString();
                     std::string why;
                     input->Chord({"Control_L", "a"}, &why);
-                    const bool typed = name.empty() ? input->Chord({"BackSpace"}, &why) : input->Type(name, &why);
+                    const bool typed =
+                        name.empty() ? input->Chord({"BackSpace"}, &why) : input->Type(name, &why);
                     if (!typed) Fail(QString::fromStdString(why));
                 }
                 Keys({"Return"});
@@ -654,9 +701,12 @@ class TstBehaviour : public QObject {
         }
         if (step.contains("answer")) return Answer(step.value("answer").toString());
         if (step.contains("server")) return Server(step);
-        if (step.contains("wait")) return stepClock.elapsed() >= step.value("wait").toDouble() * 1000 ? Outcome::Done : Outcome::Pending;
+        if (step.contains("wait"))
+            return stepClock.elapsed() >= step.value("wait").toDouble() * 1000 ? Outcome::Done
+                                                                               : Outcome::Pending;
         if (step.contains("waitPlayEnd"))
-            return Await(Control(QStringLiteral("PlayBtn"))->isEnabled(), QStringLiteral("２秒間発信 stays greyed"), 5);
+            return Await(Control(QStringLiteral("PlayBtn"))->isEnabled(),
+                         QStringLiteral("２秒間発信 stays greyed"), 5);
         Fail(QStringLiteral("no such step: ") + verb);
         return Outcome::Failed;
     }
@@ -667,8 +717,10 @@ class TstBehaviour : public QObject {
         if (finished) {
             // A failed scenario's dialogs are closed, so that their loops end.
             if (QWidget* m = QApplication::activeModalWidget()) {
-                if (auto* d = qobject_cast<QDialog*>(m)) d->reject();
-                else m->close();
+                if (auto* d = qobject_cast<QDialog*>(m))
+                    d->reject();
+                else
+                    m->close();
             }
             if (QWidget* p = QApplication::activePopupWidget()) p->close();
             return;
@@ -676,7 +728,8 @@ class TstBehaviour : public QObject {
         if (markRound) {
             // The input has been handled once its mark has come, and the events it posted one round later.
             if (marks.seen < markSent) {
-                if (phaseClock.elapsed() > 5000) Finish(QStringLiteral("the window did not take the input within 5 s"));
+                if (phaseClock.elapsed() > 5000)
+                    Finish(QStringLiteral("the window did not take the input within 5 s"));
                 return;
             }
             markRound = false;
@@ -714,16 +767,16 @@ class TstBehaviour : public QObject {
         QTemporaryDir dir;
         const std::string log = dir.filePath(QStringLiteral("child.log")).toStdString();
         ChildProcess child;
-        QVERIFY(child.Start({QCoreApplication::applicationFilePath().toStdString(),
-                             "scenario:" + name.toStdString()},
-                            {"QT_SCALE_FACTOR=" + QString::number(scale).toStdString(), "QUARNEL_BEHAVIOUR_CHILD=1"},
-                            log));
+        QVERIFY(child.Start(
+            {QCoreApplication::applicationFilePath().toStdString(), "scenario:" + name.toStdString()},
+            {"QT_SCALE_FACTOR=" + QString::number(scale).toStdString(), "QUARNEL_BEHAVIOUR_CHILD=1"}, log));
         const std::optional<int> status = child.Wait(std::chrono::seconds(120));
         QFile out(QString::fromStdString(log));
         QVERIFY(out.open(QIODevice::ReadOnly));
         // The child's own report, as it ran the scenario.
         for (const QByteArray& line : out.readAll().split('\n'))
-            if (!line.startsWith("*") && !line.startsWith("Config:") && !line.startsWith("Totals:") && !line.isEmpty())
+            if (!line.startsWith("*") && !line.startsWith("Config:") && !line.startsWith("Totals:") &&
+                !line.isEmpty())
                 qInfo("  at %g: %s", scale, line.constData());
         QVERIFY2(status && *status == 0, qPrintable(QStringLiteral("the run at scale %1 failed").arg(scale)));
     }
@@ -756,7 +809,8 @@ private slots:
         if (!only.isEmpty() && !only.contains(QLatin1String(kFrontEnd)))
             QSKIP(qPrintable(QStringLiteral("not the desktop's: ") + s.value("why").toString()));
         if (s.value("cannot").toObject().contains(QLatin1String(kFrontEnd)))
-            QSKIP(qPrintable(QStringLiteral("the desktop cannot: ") + s.value("cannot").toObject().value(kFrontEnd).toString()));
+            QSKIP(qPrintable(QStringLiteral("the desktop cannot: ") +
+                             s.value("cannot").toObject().value(kFrontEnd).toString()));
         const QJsonObject setup = s.value("setup").toObject();
         const double scale = setup.value("scale").toDouble(1.0);
         if (std::fabs(scale - Scale()) > 1e-6) return RunScaled(s.value("name").toString(), scale);
@@ -791,7 +845,8 @@ private slots:
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write("old\n");
             file.close();
-            if (f.value("readOnly").toBool()) QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+            if (f.value("readOnly").toBool())
+                QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
             setupFiles << name;
         }
         // The save dialog opens in the home folder.
@@ -809,7 +864,8 @@ private slots:
         stepClock.start();
         ticks.start();
         // Only true once every dialog's loop has ended: this wait is the bottom of the stack.
-        const bool ended = QTest::qWaitFor([&] { return finished && !QApplication::activeModalWidget(); }, 120000);
+        const bool ended =
+            QTest::qWaitFor([&] { return finished && !QApplication::activeModalWidget(); }, 120000);
         ticks.stop();
         w.reset();
         folder.reset();
@@ -825,9 +881,9 @@ namespace {
 std::optional<std::string> StartXvfb(ChildProcess& xvfb) {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return std::nullopt;
-    const bool started =
-        xvfb.Start({"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"}, {},
-                   {}, fds[1]);
+    const bool started = xvfb.Start(
+        {"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"}, {}, {},
+        fds[1]);
     close(fds[1]);
     std::string number;
     pollfd p{fds[0], POLLIN, 0};
@@ -851,11 +907,12 @@ int main(int argc, char** argv) {
         runtime.emplace();
         setenv("XDG_RUNTIME_DIR", runtime->path().toLocal8Bit().constData(), 1);
         // Nothing of the user's own desktop: the window meets only what this run starts.
-        for (const char* name : {"WAYLAND_DISPLAY", "XAUTHORITY", "AT_SPI_BUS_ADDRESS", "QT_QPA_PLATFORMTHEME",
-                                 "SESSION_MANAGER", "QT_SCALE_FACTOR"})
+        for (const char* name : {"WAYLAND_DISPLAY", "XAUTHORITY", "AT_SPI_BUS_ADDRESS",
+                                 "QT_QPA_PLATFORMTHEME", "SESSION_MANAGER", "QT_SCALE_FACTOR"})
             unsetenv(name);
         // No session bus: without an address libdbus would launch one for the display.
-        setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + runtime->filePath(QStringLiteral("no-bus")).toStdString()).c_str(), 1);
+        setenv("DBUS_SESSION_BUS_ADDRESS",
+               ("unix:path=" + runtime->filePath(QStringLiteral("no-bus")).toStdString()).c_str(), 1);
         const std::optional<std::string> display = StartXvfb(xvfb);
         if (!display) {
             std::fprintf(stderr, "tst_behaviour: Xvfb reported no display number\n");

@@ -14,12 +14,13 @@ using namespace quarnel;
 
 namespace {
 
-const QSet<QString> kSteps = {"click", "doubleClick", "key", "menu", "openMenu", "clickOutside", "saveAs",
-                              "saveAccept", "saveCancel", "answer", "server", "wait", "waitPlayEnd", "expect"};
-const QSet<QString> kChecks = {"digits", "zoom", "values", "enabled", "focus", "view", "played", "box",
-                               "dialog", "proposed", "saved", "savedNothing", "address", "note"};
-const QSet<QString> kKeys = {"Shift+Q", "Space", "Enter", "Escape", "Tab", "Shift+Tab", "Up", "Down", "Left",
-                             "Right", "Alt+F", "ZoomIn", "ZoomOut", "ZoomReset"};
+const QSet<QString> kSteps = {"click",        "doubleClick", "key",         "menu",       "openMenu",
+                              "clickOutside", "saveAs",      "saveAccept",  "saveCancel", "answer",
+                              "server",       "wait",        "waitPlayEnd", "expect"};
+const QSet<QString> kChecks = {"digits", "zoom",   "values",   "enabled", "focus",        "view",    "played",
+                               "box",    "dialog", "proposed", "saved",   "savedNothing", "address", "note"};
+const QSet<QString> kKeys = {"Shift+Q", "Space", "Enter", "Escape", "Tab",    "Shift+Tab", "Up",
+                             "Down",    "Left",  "Right", "Alt+F",  "ZoomIn", "ZoomOut",   "ZoomReset"};
 const QSet<QString> kFrontEnds = {"qt", "web", "web.chromium", "web.firefox", "web.webkit", "windows"};
 
 QJsonObject Table() {
@@ -65,8 +66,10 @@ QStringList StepProblems(const QJsonObject& step) {
     if (verb == "key" && !IsKey(v.toString())) p << "no key " + v.toString();
     if (verb == "menu" && !IsMenuItem(v.toString())) p << v.toString() + " is no menu item";
     if (verb == "openMenu" && !IsMenuTitle(v.toString())) p << v.toString() + " is no menu";
-    if (verb == "answer" && !QStringList{"yes", "no", "ok"}.contains(v.toString())) p << "no answer " + v.toString();
-    if (verb == "server" && !(v == QLatin1String("stall") || (v == QLatin1String("kill") && step.value("after").isDouble())))
+    if (verb == "answer" && !QStringList{"yes", "no", "ok"}.contains(v.toString()))
+        p << "no answer " + v.toString();
+    if (verb == "server" &&
+        !(v == QLatin1String("stall") || (v == QLatin1String("kill") && step.value("after").isDouble())))
         p << "a server step is kill with after, or stall";
     if (verb != "expect") return p;
     const QJsonObject e = v.toObject();
@@ -83,7 +86,8 @@ QStringList StepProblems(const QJsonObject& step) {
         if (check == "enabled")
             for (const QString& s : c.toObject().keys())
                 if (!IsClickable(s) && !IsMenuItem(s)) p << s + " is no control or menu item";
-        if (check == "focus" && !c.isNull() && !IsClickable(c.toString())) p << c.toString() + " takes no focus";
+        if (check == "focus" && !c.isNull() && !IsClickable(c.toString()))
+            p << c.toString() + " takes no focus";
         if (check == "box" && !c.isNull()) {
             const QJsonObject b = c.toObject();
             if (!QStringList{"warning", "information", "question"}.contains(b.value("kind").toString()))
@@ -91,7 +95,8 @@ QStringList StepProblems(const QJsonObject& step) {
             if (b.contains("text") == b.contains("textStarts")) p << "a box has text or textStarts";
         }
         if (check == "played" && !c.toObject().contains("plays")) p << "played without plays";
-        if (check == "saved" && !QStringList{"model", "old", "wave"}.contains(c.toObject().value("bytes").toString()))
+        if (check == "saved" &&
+            !QStringList{"model", "old", "wave"}.contains(c.toObject().value("bytes").toString()))
             p << "saved bytes are model, old or wave";
     }
     return p;
@@ -137,7 +142,8 @@ private slots:
             const QJsonArray steps = s.value("steps").toArray();
             if (steps.isEmpty()) say("no steps");
             for (int i = 0; i < steps.size(); ++i)
-                for (const QString& p : StepProblems(steps[i].toObject())) say(QStringLiteral("step %1: ").arg(i + 1) + p);
+                for (const QString& p : StepProblems(steps[i].toObject()))
+                    say(QStringLiteral("step %1: ").arg(i + 1) + p);
             for (const QString& p : ModelProblems(s.value("model").toArray())) say("model: " + p);
             const QJsonObject cannot = s.value("cannot").toObject();
             for (auto it = cannot.begin(); it != cannot.end(); ++it)
@@ -145,15 +151,18 @@ private slots:
                     say("cannot " + it.key() + " without a front end's id and a reason");
             if (s.contains("only")) {
                 for (const QJsonValue& f : s.value("only").toArray())
-                    if (!kFrontEnds.contains(f.toString())) say("only for an unknown front end " + f.toString());
+                    if (!kFrontEnds.contains(f.toString()))
+                        say("only for an unknown front end " + f.toString());
                 if (s.value("why").toString().trimmed().isEmpty()) say("only without a why");
             }
             const QJsonObject setup = s.value("setup").toObject();
             for (const QString& key : setup.keys())
                 if (!QStringList{"scale", "server", "files", "address"}.contains(key)) say("no setup " + key);
-            if (setup.contains("scale") && !QList<double>{1, 1.25, 1.5}.contains(setup.value("scale").toDouble()))
+            if (setup.contains("scale") &&
+                !QList<double>{1, 1.25, 1.5}.contains(setup.value("scale").toDouble()))
                 say("no scale " + QString::number(setup.value("scale").toDouble()));
-            if (setup.contains("server") && setup.value("server") != QLatin1String("none")) say("a server setup is none");
+            if (setup.contains("server") && setup.value("server") != QLatin1String("none"))
+                say("a server setup is none");
         }
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
     }
