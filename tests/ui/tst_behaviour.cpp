@@ -216,6 +216,7 @@ class TstBehaviour : public QObject {
     int index = 0, phase = 0;
     QElapsedTimer stepClock, phaseClock;
     uint32_t markSent = 0;
+    int markStep = 0;  // the step whose input the mark follows
     bool markRound = false;
     bool finished = false;
     QString failure;
@@ -268,6 +269,7 @@ class TstBehaviour : public QObject {
         return Mark();
     }
     bool Mark() {
+        markStep = index;
         input->Mark(w->winId(), ++markSent);
         markRound = true;
         phaseClock.start();
@@ -728,8 +730,10 @@ class TstBehaviour : public QObject {
         if (markRound) {
             // The input has been handled once its mark has come, and the events it posted one round later.
             if (marks.seen < markSent) {
-                if (phaseClock.elapsed() > 5000)
+                if (phaseClock.elapsed() > 5000) {
+                    index = markStep;
                     Finish(QStringLiteral("the window did not take the input within 5 s"));
+                }
                 return;
             }
             markRound = false;
