@@ -10,6 +10,7 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QProgressBar>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QShortcut>
 #include <QSignalBlocker>
@@ -32,6 +33,17 @@ namespace {
 QString Text(std::string_view utf8) {
     return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
+
+// Escape out of a menu closes it and gives the keys back. Qt's menu bar would keep the focus
+// after it, its title lit, and take Space and the letters as its own; Alt+F still opens the menu.
+class MenuBarStyle final : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returned) const override {
+        if (hint == SH_MenuBar_AltKeyNavigation) return 0;
+        return QProxyStyle::styleHint(hint, option, widget, returned);
+    }
+};
 
 }  // namespace
 
@@ -82,6 +94,9 @@ T* TDualWaveGen::Named(std::string_view name) const {
 void TDualWaveGen::BuildMenu() {
     QMenuBar* bar = menuBar();
     bar->setObjectName(QStringLiteral("MainMenu1"));
+    auto* style = new MenuBarStyle;
+    style->setParent(bar);
+    bar->setStyle(style);
     std::unordered_map<std::string, QMenu*> menus;
     for (const MenuSpec& m : WindowMenu()) {
         QObject* made = nullptr;

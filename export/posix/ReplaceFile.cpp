@@ -143,7 +143,9 @@ WaveWriteResult ReplaceFile(const std::filesystem::path& name, std::span<const u
     const bool regular = to.exists && S_ISREG(to.st.st_mode);
 
     // rename() only needs the folder to be writable, so without this a file the user has made
-    // read-only would be replaced all the same.
+    // read-only would be replaced all the same. A file nobody may write stays read-only to root
+    // too, whom the permissions do not bind: the mark is the user's, as Windows' read-only is.
+    if (regular && (to.st.st_mode & 0222) == 0) return stop(WaveWriteStep::Check, EACCES);
     if (regular && ::faccessat(AT_FDCWD, to.file.c_str(), W_OK, AT_EACCESS) != 0 &&
         (errno == EACCES || errno == EPERM || errno == EROFS)) {
         return stop(WaveWriteStep::Check, errno);

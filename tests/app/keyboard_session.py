@@ -12,16 +12,19 @@ second line. Alt+F, X quits, and the home folder holds the saved file and nothin
 
 Usage: keyboard_session.py <quarnel executable>
 """
+import json
 import os
 import sys
 
 from atspi_session import AtspiBus
 from session_tools import Session, TestFailure, XKeyboard, wait_for, x11_windows
 
-LOST = ("音源が使えなくなったため、音が止まりました。\n"
-        "サウンドの設定と、スピーカーやヘッドホンの接続を確かめてください。")
-NO_DEVICE = ("音源が対応できません！\n"
-             "このコンピューターで音が出るかを確かめてから、もう一度ボタンを押してください。")
+# The window's messages, as the behaviour suite's table holds them.
+with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "behaviour", "scenarios.json"),
+          encoding="utf-8") as table:
+    TEXTS = json.load(table)["texts"]
+LOST = TEXTS["deviceLost"]
+NO_DEVICE = TEXTS["deviceFailed"]
 
 
 def japanese(text):

@@ -500,6 +500,15 @@ const ReplaceCase kReplaceCases[] = {
      },
      true, 0, nullptr, WaveWriteStep::Check, EACCES, nullptr, "",
      "このファイルは書き込みが禁止されています。別の名前で保存してください。", true},
+    // Saved by root as well (no other user under a normal user): the permissions do not bind root,
+    // but a file nobody may write is still the user's read-only file.
+    {"FileIsReadOnlyToRootToo",
+     [](const fs::path& d) {
+         Put(d / "tone.wav", 0444);
+         return "tone.wav";
+     },
+     true, 0, nullptr, WaveWriteStep::Check, EACCES, nullptr, "",
+     "このファイルは書き込みが禁止されています。別の名前で保存してください。"},
     // The new file's group is set before its mode: changing the group of a file clears its
     // set-user-ID bit, and its set-group-ID bit when the group may execute it.
     {"SetIdBitsAreKept",

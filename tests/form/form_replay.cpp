@@ -8,7 +8,9 @@
 //   then the timer ends it. PlayBtn:2 is the same play whose timer came only after B, too, had
 //   come back and been refilled, as a late timer on a busy machine has it. WaveS1 saves under
 //   the proposed name; WaveS1! does so even while the item is greyed, as a command sent straight
-//   to a window (the Windows probe's) does.
+//   to a window (the Windows probe's) does. PlayBtn+Name (or PlayBtn:2+Name, +Name+Name …) is a
+//   play during which those controls are clicked before buffer A has come back, as a click a
+//   few tenths of a second into it is.
 //
 // Prints the form's state as one JSON object. With --out, DIR gets view.rgba (the view's image
 // after the script), play.s16 (buffers A, B and the refilled A of the last play, interleaved
@@ -39,8 +41,9 @@ struct Replay {
         out.insert(out.end(), h->data, h->data + h->bufferLength / sizeof(int16_t));
     }
 
-    // `returned`: the buffers that come back, and are refilled, before the timer ends the play.
-    void Play(int returned) {
+    // `returned`: the buffers that come back, and are refilled, before the timer ends the play;
+    // `during`: the clicks before the first of them.
+    void Play(int returned, const std::vector<std::string>& during) {
         played.clear();
         f.Play();
         auto queue = f.fake->Queue();
@@ -49,6 +52,7 @@ struct Replay {
                                      " buffers, not A and B");
         Append(played, queue[0]);
         Append(played, queue[1]);
+        for (const std::string& name : during) Step(name);
         if (!f.fake->ReturnNext()) throw std::runtime_error("nothing to return");
         f.Pump();
         queue = f.fake->Queue();
@@ -69,9 +73,15 @@ struct Replay {
             f.form->SliderMoved(step.substr(0, eq), std::stoi(step.substr(eq + 1)));
             return;
         }
-        if (step == "PlayBtn" || step == "PlayBtn:2") {
+        if (step.starts_with("PlayBtn+") || step.starts_with("PlayBtn:2+") || step == "PlayBtn" ||
+            step == "PlayBtn:2") {
+            std::vector<std::string> during;
+            for (auto plus = step.rfind('+'); plus != std::string::npos; plus = step.rfind('+')) {
+                during.insert(during.begin(), step.substr(plus + 1));
+                step.resize(plus);
+            }
             if (!f.form->Enabled("PlayBtn")) throw std::runtime_error("PlayBtn is greyed");
-            return Play(step == "PlayBtn" ? 1 : 2);
+            return Play(step == "PlayBtn" ? 1 : 2, during);
         }
         if (!FindControl(step) && step != "WaveS1" && step != "Exit1")
             throw std::runtime_error("no control " + step);

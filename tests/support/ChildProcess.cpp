@@ -73,7 +73,7 @@ ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
 }
 
 bool ChildProcess::Start(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-                         const std::string& outputPath) {
+                         const std::string& outputPath, int passFd) {
     if (argv.empty() || Running()) return false;
     const std::string program = FindInPath(argv[0]);
     if (program.empty()) return false;
@@ -104,7 +104,12 @@ bool ChildProcess::Start(const std::vector<std::string>& argv, const std::vector
         dup2(in, 0);
         dup2(out, 1);
         dup2(out, 2);
-        close_range(3, ~0U, 0);
+        if (passFd >= 0) {
+            // dup2 onto itself would keep the close-on-exec flag.
+            if (passFd == 3) fcntl(3, F_SETFD, 0);
+            else dup2(passFd, 3);
+        }
+        close_range(passFd >= 0 ? 4 : 3, ~0U, 0);
         execve(program.c_str(), argp.data(), envp.data());
         _exit(127);
     }

@@ -23,9 +23,10 @@ public:
 
     // argv[0] is looked up in PATH. env entries ("NAME=value", or "NAME" to remove it) change
     // this process's environment for the child. stdout and stderr go to outputPath
-    // (appended; empty: /dev/null).
+    // (appended; empty: /dev/null). passFd, when given, is the child's descriptor 3 (for a
+    // server that reports on a descriptor, as Xvfb -displayfd 3 does); the child gets no other.
     bool Start(const std::vector<std::string>& argv, const std::vector<std::string>& env = {},
-               const std::string& outputPath = {});
+               const std::string& outputPath = {}, int passFd = -1);
 
     bool Running();
     pid_t Pid() const { return pid_; }

@@ -152,8 +152,22 @@ bool PrivatePulseServer::StartRecorder(std::chrono::milliseconds timeout) {
 }
 
 std::vector<int16_t> PrivatePulseServer::Recording() const {
+    return Recording(0);
+}
+
+std::size_t PrivatePulseServer::RecordedSamples() const {
+    std::error_code none;
+    const auto size = fs::file_size(dir_ + "/recording.raw", none);
+    return none ? 0 : static_cast<std::size_t>(size - size % 4) / sizeof(int16_t);
+}
+
+std::vector<int16_t> PrivatePulseServer::Recording(std::size_t from) const {
     static_assert(std::endian::native == std::endian::little, "the recording is s16le");
-    std::string bytes = ReadFile(dir_ + "/recording.raw");
+    std::ifstream in(dir_ + "/recording.raw", std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(from * sizeof(int16_t)));
+    std::ostringstream text;
+    if (in) text << in.rdbuf();
+    std::string bytes = text.str();
     bytes.resize(bytes.size() - bytes.size() % 4);  // parecord may be halfway through a frame
     std::vector<int16_t> samples(bytes.size() / sizeof(int16_t));
     if (!samples.empty()) std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(int16_t));

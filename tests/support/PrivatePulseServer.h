@@ -60,6 +60,10 @@ public:
     bool StartRecorder(std::chrono::milliseconds timeout = std::chrono::seconds(10));
     // What has been recorded so far, whole frames; the recorder keeps running.
     std::vector<int16_t> Recording() const;
+    // The same from sample `from` on (a whole frame's first), so that a long recording is not
+    // read from its start at every look; RecordedSamples() is where the recording stands now.
+    std::vector<int16_t> Recording(std::size_t from) const;
+    std::size_t RecordedSamples() const;
     // Waits until the recording holds sound followed by at least `silence` of silence: what
     // was played has reached the monitor in full.
     bool WaitForSoundToEnd(std::chrono::milliseconds silence = std::chrono::milliseconds(100),

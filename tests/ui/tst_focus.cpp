@@ -1,10 +1,13 @@
 // Tab focus and what a focused control does with its keys: Space and Enter press a focused
 // button, the arrows move a focused slider, every other key of the table acts as it always does.
+// That no control has the focus at first, and that a click takes none, the behaviour suite checks
+// on the real window (tst_behaviour).
 #include <QApplication>
 #include <QPushButton>
 #include <QSlider>
 #include <QtTest>
 
+#include "BehaviourTable.h"
 #include "WindowFixture.h"
 
 using namespace quarnel;
@@ -12,11 +15,7 @@ using namespace quarnel::testing;
 
 namespace {
 
-// The buttons and sliders in the order of the layout table; "タイマー発信" is hidden.
-const QStringList kTabOrder = {
-    "Button1", "Button5", "Button2", "Button6",    "Button3", "Button7",   "Button4",  "Button8",
-    "Button9", "Button10", "LeftVolBar", "PlayBtn", "TrackBar1", "Button13", "Button12", "Button11",
-};
+const QStringList kTabOrder = TableTabOrder();
 
 QString FocusName() {
     QWidget* f = QApplication::focusWidget();
@@ -52,14 +51,6 @@ private slots:
     }
     void cleanup() { f.reset(); }
 
-    // The window opens as it always has: no control has the focus, so Space plays.
-    void nothingHasTheFocusAtFirst() {
-        for (const QString& name : kTabOrder) QVERIFY2(!Widget(*w(), qPrintable(name))->hasFocus(), qPrintable(name));
-        Key(Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
-        f->Pump();
-        QVERIFY(w()->form().State().playing);
-    }
-
     void tabAndShiftTabFollowTheLayout() {
         QStringList forward, backward;
         for (int i = 0; i < kTabOrder.size() + 1; ++i) {
@@ -72,17 +63,6 @@ private slots:
             backward.prepend(FocusName());
         }
         QCOMPARE(backward, kTabOrder);
-    }
-
-    // A click does not take the focus, so clicking "+" and pressing Space still plays.
-    void aClickLeavesTheFocusAlone() {
-        QTest::mouseClick(Button(*w(), "Button3"), Qt::LeftButton);
-        QTest::mouseClick(Slider(*w(), "TrackBar1"), Qt::LeftButton);
-        QVERIFY(!Button(*w(), "Button3")->hasFocus());
-        QVERIFY(!Slider(*w(), "TrackBar1")->hasFocus());
-        Key(Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
-        f->Pump();
-        QVERIFY(w()->form().State().playing);
     }
 
     // The style's focus frame shows where Tab has gone.

@@ -1,7 +1,6 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QMenu>
-#include <QMessageBox>
 #include <QRegularExpression>
 #include <QtTest>
 
@@ -151,19 +150,9 @@ private slots:
         QCOMPARE(f->fake->ResetCalls(), 0);
     }
 
-    void keysAreSilentWhileAMenuOrADialogIsOpen() {
+    // Keys while a box or the save dialog is open, the behaviour suite checks on the real window.
+    void keysAreSilentWhileAMenuIsOpen() {
         const QStringList start = Snapshot(*w());
-
-        QMessageBox box(QMessageBox::Information, QStringLiteral("情報"), QStringLiteral("…"),
-                        QMessageBox::Ok, w());
-        box.open();
-        QVERIFY(QTest::qWaitForWindowActive(&box));
-        for (QWidget* target : {static_cast<QWidget*>(&box), static_cast<QWidget*>(w())})
-            for (int key : {int(Qt::Key_Q), int(Qt::Key_Up)}) Press(target, key, Qt::NoModifier, QString());
-        box.close();
-        QCOMPARE(Snapshot(*w()), start);
-
-        QVERIFY(QTest::qWaitForWindowActive(w()));
         QTest::keyClick(w(), Qt::Key_F, Qt::AltModifier);  // the file menu, by its mnemonic
         QMenu* file = Menu(*w(), "FileF1");
         QTRY_VERIFY(file->isVisible());

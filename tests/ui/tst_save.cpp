@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "BehaviourTable.h"
 #include "WindowFixture.h"
 
 using namespace quarnel;
@@ -91,31 +92,6 @@ private slots:
         QVERIFY2(stuckDialog.isEmpty(), qPrintable(QStringLiteral("left open: ") + stuckDialog));
     }
 
-    void existingFile_data() {
-        QTest::addColumn<bool>("yes");
-        QTest::newRow("No keeps it") << false;
-        QTest::newRow("Yes replaces it") << true;
-    }
-    void existingFile() {
-        QFETCH(bool, yes);
-        const QByteArray old("an older file that must survive a No");
-        {
-            QFile file(In("tone.wav"));
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(old);
-        }
-        *f->answerYes = yes;
-        Save(In("tone.wav"));
-        QCOMPARE(f->dialogs->questions,
-                 QStringList{QStringLiteral("同じファイルがあります,上書きしてよいですか！")});
-        const QByteArray now = ReadAll(In("tone.wav"));
-        if (yes)
-            QCOMPARE(now.mid(44, 88400), BufferABytes(w()->form().State()));
-        else
-            QCOMPARE(now, old);
-        QCOMPARE(Files(), QStringList{QStringLiteral("tone.wav")});
-    }
-
     // A link whose file is missing still names something: the question comes first, and "はい"
     // creates the file where the link points.
     void danglingLinkIsAskedAbout_data() {
@@ -129,7 +105,7 @@ private slots:
         *f->answerYes = yes;
         Save(In("link.wav"));
         QCOMPARE(f->dialogs->questions,
-                 QStringList{QStringLiteral("同じファイルがあります,上書きしてよいですか！")});
+                 QStringList{TableText("askReplace")});
         QVERIFY(f->dialogs->warnings.isEmpty());
         QCOMPARE(QFileInfo(In("link.wav")).isSymLink(), true);
         QCOMPARE(QFileInfo::exists(In("my.dir/target.wav")), yes);
@@ -168,13 +144,6 @@ private slots:
         QVERIFY(f->dialogs->warnings[1].contains(QStringLiteral("ディスクの空きが足りません")));
         QCOMPARE(ReadAll(In("tone.wav")), old);
         QCOMPARE(Files(), QStringList{QStringLiteral("tone.wav")});
-    }
-
-    // The window hands the form the home folder: the first dialog opens there. Where later
-    // ones open, and what a save writes, are the form's and tested with it.
-    void dialogOpensInTheHomeFolderFirst() {
-        Save(std::nullopt);
-        QCOMPARE(QFileInfo(f->dialogs->proposed).absolutePath(), QDir::homePath());
     }
 
     // Alt+F opens the file menu, S chooses "Wave 保存(&S)".
@@ -249,7 +218,7 @@ private slots:
         QCOMPARE(filterSeen, QStringLiteral("WAVE（.wav） (*.wav)"));
         QCOMPARE(proposedSeen, QStringLiteral("440Hz.wav"));
         QVERIFY(seen.contains(QStringLiteral("情報")));
-        QVERIFY(seen.contains(QStringLiteral("同じファイルがあります,上書きしてよいですか！")));
+        QVERIFY(seen.contains(TableText("askReplace")));
         QVERIFY(seen.contains(QStringLiteral("はい(&Y)")));
         QVERIFY(seen.contains(QStringLiteral("いいえ(&N)")));
         QCOMPARE(ReadAll(In("tone.wav")), first);

@@ -10,6 +10,7 @@
 #include <QtTest>
 #include <cmath>
 
+#include "BehaviourTable.h"
 #include "SoundChecks.h"
 #include "TeeOutput.h"
 #include "WindowFixture.h"
@@ -22,12 +23,8 @@ using quarnel::support::FindPlayed;
 using quarnel::support::PrivatePulseServer;
 using namespace quarnel::testing;
 
-const QString kNoDevice = QStringLiteral(
-    "音源が対応できません！\n"
-    "このコンピューターで音が出るかを確かめてから、もう一度ボタンを押してください。");
-const QString kDeviceLost = QStringLiteral(
-    "音源が使えなくなったため、音が止まりました。\n"
-    "サウンドの設定と、スピーカーやヘッドホンの接続を確かめてください。");
+const QString kNoDevice = TableText("deviceFailed");
+const QString kDeviceLost = TableText("deviceLost");
 
 class TstSound : public QObject {
     Q_OBJECT
