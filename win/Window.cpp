@@ -152,6 +152,17 @@ LRESULT CALLBACK SlideWithoutFocus(HWND w, UINT msg, WPARAM wp, LPARAM lp, UINT_
     return r;
 }
 
+// Escape closes the menu, not just its list: the menu bar would keep the keys, and Q or P would do
+// nothing, unlike on the Linux desktop. Hooked while a menu of the window is open.
+LRESULT CALLBACK EscapeEndsMenu(int code, WPARAM wp, LPARAM lp) {
+    const MSG* msg = reinterpret_cast<const MSG*>(lp);
+    if (code == MSGF_MENU && msg->message == WM_KEYDOWN && msg->wParam == VK_ESCAPE) {
+        ::EndMenu();
+        return TRUE;
+    }
+    return ::CallNextHookEx(nullptr, code, wp, lp);
+}
+
 }  // namespace
 
 MainWindow::MainWindow()
@@ -547,6 +558,13 @@ LRESULT MainWindow::Handle(UINT msg, WPARAM wp, LPARAM lp) {
             Place();
             return 0;
         }
+        case WM_ENTERMENULOOP:
+            if (!menuHook_) menuHook_ = ::SetWindowsHookExW(WH_MSGFILTER, EscapeEndsMenu, nullptr, ::GetCurrentThreadId());
+            break;
+        case WM_EXITMENULOOP:
+            if (menuHook_) ::UnhookWindowsHookEx(menuHook_);
+            menuHook_ = nullptr;
+            break;
         case WM_CLOSE:
             if (form_) form_->FormClose();
             ::DestroyWindow(hwnd_);

@@ -72,6 +72,7 @@ private:
 
     HWND hwnd_ = nullptr;
     HMENU menu_ = nullptr;
+    HHOOK menuHook_ = nullptr;  // while a menu is open: Escape closes it
     UINT dpi_ = 96;
     std::wstring fontFace_;
     std::map<std::string, HWND, std::less<>> controls_;
