@@ -8,11 +8,13 @@
 //   then the timer ends it. PlayBtn:2 is the same play whose timer came only after B, too, had
 //   come back and been refilled, as a late timer on a busy machine has it. WaveS1 saves under
 //   the proposed name; WaveS1! does so even while the item is greyed, as a command sent straight
-//   to a window (the Windows probe's) does.
+//   to a window (the Windows probe's) does. PlayBtn[Button3] (or PlayBtn:2[…]) is a play with
+//   those clicks, parted by commas, made while it sounds buffer A, before A comes back.
 //
 // Prints the form's state as one JSON object. With --out, DIR gets view.rgba (the view's image
 // after the script), play.s16 (buffers A, B and the refilled A of the last play, interleaved
 // little-endian) and wave.wav (the last save's bytes, dated today in local time).
+#include <algorithm>
 #include <fstream>
 #include <iostream>
 #include <stdexcept>
@@ -40,9 +42,13 @@ struct Replay {
     }
 
     // `returned`: the buffers that come back, and are refilled, before the timer ends the play.
-    void Play(int returned) {
+    void Play(int returned, const std::vector<std::string>& during = {}) {
         played.clear();
         f.Play();
+        for (const std::string& click : during) {
+            f.form->Click(click);
+            f.Pump();
+        }
         auto queue = f.fake->Queue();
         if (queue.size() != 2)
             throw std::runtime_error("the play queued " + std::to_string(queue.size()) +
@@ -69,9 +75,19 @@ struct Replay {
             f.form->SliderMoved(step.substr(0, eq), std::stoi(step.substr(eq + 1)));
             return;
         }
+        std::vector<std::string> during;
+        if (const auto open = step.find('['); open != std::string::npos && step.back() == ']') {
+            std::string inner = step.substr(open + 1, step.size() - open - 2);
+            step.erase(open);
+            for (std::size_t at = 0; at <= inner.size();) {
+                const auto comma = std::min(inner.find(',', at), inner.size());
+                during.push_back(inner.substr(at, comma - at));
+                at = comma + 1;
+            }
+        }
         if (step == "PlayBtn" || step == "PlayBtn:2") {
             if (!f.form->Enabled("PlayBtn")) throw std::runtime_error("PlayBtn is greyed");
-            return Play(step == "PlayBtn" ? 1 : 2);
+            return Play(step == "PlayBtn" ? 1 : 2, during);
         }
         if (!FindControl(step) && step != "WaveS1" && step != "Exit1")
             throw std::runtime_error("no control " + step);

@@ -124,7 +124,8 @@ class Run:
     def models(self, what):
         """The model, and the same with a late timer (PlayBtn:2), which leaves another phase."""
         model = self.model_of(what)
-        late = [s + ":2" if s == "PlayBtn" else s for s in model]
+        late = [s.replace("PlayBtn", "PlayBtn:2", 1) if s.startswith("PlayBtn") and not s.startswith("PlayBtn:") else s
+                for s in model]
         return [model] + ([late] if late != model else [])
 
     def check_view(self):
