@@ -27,6 +27,7 @@ from wine_session import WINE, TestFailure, WineSession  # noqa: E402
 FRONT = "windows"
 DPI = {1: 96, 1.25: 120, 1.5: 144}
 ANSWERS = {"ok": 1, "yes": 6, "no": 7}
+TITLES = {"warning": "警告", "information": "情報", "question": "情報"}
 CANCEL = 2
 MENU_ITEMS = {"WaveS1": 0, "Exit1": 2}
 WAVE_BYTES = 88506  # the writer's header and 88400 bytes of sound
@@ -243,8 +244,10 @@ class Run:
             elif want is not None:
                 if box is None:
                     out.append("no box is open")
-                elif box["kind"] != want["kind"]:
+                elif box["kind"] != want["kind"] or box["title"] != TITLES[want["kind"]]:
                     out.append("the box is a %s, titled %s" % (box["kind"], box["title"]))
+                elif want["kind"] == "question" and [b.split("(")[0] for b in box["buttons"]] != ["はい", "いいえ"]:
+                    out.append("the question's buttons read %s" % box["buttons"])
                 elif "text" in want and box["text"] != want["text"]:
                     out.append("the box says %r" % box["text"])
                 elif "textStarts" in want and not box["text"].startswith(want["textStarts"]):

@@ -274,8 +274,14 @@ std::string State() {
     if (HWND box = MessageBoxWindow()) {
         const std::string title = TextOf(box);
         const char* kind = GetDlgItem(box, IDYES) ? "question" : title == "警告" ? "warning" : "information";
+        std::string buttons;
+        for (int id : {IDOK, IDYES, IDNO})
+            if (HWND b = GetDlgItem(box, id)) {
+                if (!buttons.empty()) buttons += ',';
+                buttons += Json(TextOf(b));
+            }
         json += ",\"box\":{\"kind\":" + Json(kind) + ",\"title\":" + Json(title) +
-                ",\"text\":" + Json(TextOf(GetDlgItem(box, 0xFFFF))) + "}";
+                ",\"text\":" + Json(TextOf(GetDlgItem(box, 0xFFFF))) + ",\"buttons\":[" + buttons + "]}";
     } else {
         json += ",\"box\":null";
     }
