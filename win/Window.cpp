@@ -216,6 +216,9 @@ bool MainWindow::Create(int show) {
     // The keys are the program's, never text: with the Japanese IME on (as it usually is), Q or
     // Space would go into a composition. The window and its controls get no input context; the
     // save dialog, a window of its own, keeps the IME for a Japanese file name.
+    // IACE_CHILDREN reaches the controls only: the window itself, which has the focus when no
+    // control has, is given none on its own.
+    ::ImmAssociateContext(hwnd_, nullptr);
     ::ImmAssociateContextEx(hwnd_, nullptr, IACE_CHILDREN);
     Place();
     Describe();

@@ -34,6 +34,31 @@ WAVE_BYTES = 88506  # the writer's header and 88400 bytes of sound
 SOUND_BYTES = 88400
 
 
+# The fonts the window chooses from, in its order (win/Window.cpp), and the session's stand-ins.
+JAPANESE_FACES = ["ＭＳ Ｐゴシック", "MS PGothic", "Meiryo UI", "Yu Gothic UI"]
+SESSION_FONTS = {"ＭＳ Ｐゴシック": "IPAPGothic", "MS PGothic": "IPAPGothic"}
+# Each face the window may find on a Japanese Windows, with a stand-in of like width: the window
+# takes the first it finds.
+FONT_CASES = [("ＭＳ Ｐゴシック", {"ＭＳ Ｐゴシック": "IPAPGothic", "MS PGothic": "IPAPGothic"}),
+              ("Meiryo UI", {"Meiryo UI": "VL PGothic"}),
+              ("Yu Gothic UI", {"Yu Gothic UI": "DejaVu Sans"})]
+
+
+def windows_cases():
+    """The Windows program's own cases, as scenarios: what the table has no words for."""
+    cases = [{"name": "the window and its controls have no input context: the IME never takes the keys",
+              "steps": [{"probe": "ime @ime_check", "empty": "withContext",
+                         "what": "windows with an input context"},
+                        {"key": "Q"}, {"key": "Space"}, {"expect": {"digits": "10440", "enabled": {"PlayBtn": False}}}]}]
+    for face, fonts in FONT_CASES:
+        for scale, dpi in sorted(DPI.items()):
+            cases.append({"name": "every caption whole in %s (%s) at %d DPI" % (face, fonts[face], dpi),
+                          "setup": {"scale": scale, "fonts": fonts},
+                          "steps": [{"probe": "captions %d %s" % (dpi, face), "empty": "cut",
+                                     "what": "captions cut"}]})
+    return cases
+
+
 def windows_path(path):
     return "Z:" + os.path.abspath(path).replace("/", "\\")
 
@@ -342,6 +367,12 @@ class Run:
             self.wait_state("the end of the play", lambda s: s["enabled"]["PlayBtn"], 5)
         elif "expect" in st:
             self.expect(st["expect"])
+        elif "probe" in st:
+            # The Windows program's own cases: a probe command whose answer lists what is wrong.
+            command = st["probe"].replace("@ime_check", windows_path(self.suite.args.ime_check))
+            wrong = self.command(command)[st["empty"]]
+            if wrong:
+                raise TestFailure("%s: %s" % (st["what"], ", ".join(wrong)))
         else:
             raise TestFailure("a step the driver does not know: %s" % st)
 
@@ -402,6 +433,7 @@ class Suite:
         self.pulse = None
         self.pulse_running = False
         self.no_server = False
+        self.fonts = None
         users = os.path.join(w.prefix, "drive_c", "users")
         user = next(u for u in os.listdir(users) if u != "Public")
         self.documents = os.path.join(users, user, "Documents")
@@ -414,6 +446,21 @@ class Suite:
             # Nowhere to find a server: winepulse gives no device.
             env["PULSE_SERVER"] = "unix:" + self.w.path("no-server")
         return env
+
+    def replace_fonts(self, fonts):
+        """Wine's stand-ins for the fonts a Japanese Windows has: {face: stand-in}, the others
+        gone; None, the session's own."""
+        lines = ["Windows Registry Editor Version 5.00", "", r"[HKEY_CURRENT_USER\Software\Wine\Fonts\Replacements]"]
+        for face in sorted(set(JAPANESE_FACES) | set(fonts or {})):
+            stand_in = (fonts or SESSION_FONTS).get(face)
+            lines.append('"%s"=%s' % (face, '"%s"' % stand_in if stand_in else "-"))
+        reg = self.w.path("fonts.reg")
+        with open(reg, "wb") as f:
+            f.write(("\r\n".join(lines) + "\r\n").encode("utf-16"))
+        r = subprocess.run([WINE, "regedit", "/S", windows_path(reg)], env=self.w.wine_env(), capture_output=True,
+                           timeout=60)
+        if r.returncode != 0:
+            raise TestFailure("cannot replace the fonts\n" + r.stderr.decode(errors="replace"))
 
     def prepare(self, setup, record):
         self.count += 1
@@ -436,6 +483,10 @@ class Suite:
                 out.write(b"old\n")
             if f.get("readOnly"):
                 os.chmod(path, 0o444)
+        fonts = setup.get("fonts")
+        if fonts != self.fonts:
+            self.replace_fonts(fonts)
+            self.fonts = fonts
         self.no_server = setup.get("server") == "none"
         if self.no_server:
             return
@@ -457,6 +508,7 @@ def main():
     parser.add_argument("--program", required=True)
     parser.add_argument("--probe", required=True)
     parser.add_argument("--replay", required=True)
+    parser.add_argument("--ime-check", required=True, help="ime_check.dll, loaded into the program")
     parser.add_argument("--cache")
     parser.add_argument("--only", help="a scenario's name, to run it alone")
     args = parser.parse_args()
@@ -467,7 +519,7 @@ def main():
     passed, failed = 0, []
     with WineSession(cache=args.cache) as w:
         suite = Suite(w, args)
-        for sc in table["scenarios"]:
+        for sc in table["scenarios"] + windows_cases():
             if args.only and sc["name"] != args.only:
                 continue
             if is_sound(sc) != (args.part == "sound"):

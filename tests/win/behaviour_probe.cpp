@@ -14,6 +14,10 @@
 //                              6 はい, 7 いいえ)
 //   state                      the window as JSON: digits, zoom, sliders, enabled, focus, box, dialog
 //   view FILE                  the view's box as shown on the screen, RGBA, to FILE; prints its size
+//   captions DPI FACE          the captions that the font FACE at DPI would not show whole in their
+//                              controls, as JSON
+//   ime DLL                    loads DLL (ime_check) into the program; prints the ids of its windows
+//                              that have an input context
 //   quit                       ends the probe
 // clang-format off
 #include <windows.h>
@@ -21,6 +25,8 @@
 // clang-format on
 
 #include <cstdio>
+#include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <utility>
@@ -330,6 +336,97 @@ std::string View(const std::string& file) {
     return "{\"width\":" + std::to_string(w) + ",\"height\":" + std::to_string(h) + "}";
 }
 
+std::string CutCaptions(int dpi, const std::wstring& face) {
+    std::string json = "{\"cut\":[";
+    bool first = true;
+    HDC dc = GetDC(nullptr);
+    for (const quarnel::ControlSpec& c : quarnel::WindowLayout()) {
+        using K = quarnel::ControlKind;
+        if (c.hidden || !*c.caption || (c.kind != K::Label && c.kind != K::ScaleMark && c.kind != K::Button)) continue;
+        HWND w = Control(c.name);
+        const int pixels = c.fontPixels ? c.fontPixels : quarnel::kWindowFontPixels;
+        HFONT font = CreateFontW(-MulDiv(pixels, dpi, 96), 0, 0, 0, c.bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE,
+                                 DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY,
+                                 DEFAULT_PITCH, face.c_str());
+        const HGDIOBJ old = SelectObject(dc, font);
+        // A label may show its widest caption; what it shows now is read from it.
+        std::wstring text = Widen(*c.widest ? c.widest : c.caption);
+        const std::wstring now = Widen(TextOf(w));
+        SIZE extent{}, shown{};
+        TEXTMETRICW metrics{};
+        GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent);
+        GetTextExtentPoint32W(dc, now.c_str(), static_cast<int>(now.size()), &shown);
+        GetTextMetricsW(dc, &metrics);
+        SelectObject(dc, old);
+        DeleteObject(font);
+        RECT r{};
+        GetClientRect(w, &r);
+        const int need = std::max(extent.cx, shown.cx);
+        // A button's caption keeps clear of its edges.
+        const bool whole = c.kind == K::Button ? need + 4 * GetSystemMetrics(SM_CXEDGE) <= r.right
+                                               : need <= r.right && metrics.tmHeight <= r.bottom;
+        if (whole) continue;
+        if (!first) json += ',';
+        json += Json(std::string(c.name) + " " + std::to_string(need) + "x" + std::to_string(metrics.tmHeight) +
+                     " in " + std::to_string(r.right) + "x" + std::to_string(r.bottom));
+        first = false;
+    }
+    ReleaseDC(nullptr, dc);
+    return json + "]}";
+}
+
+std::string InputContexts(const std::string& dll) {
+    HANDLE process = OpenProcess(PROCESS_ALL_ACCESS, FALSE, process_);
+    if (!process) return "FAIL cannot open the program's process";
+    const std::wstring path = Widen(dll);
+    const SIZE_T bytes = (path.size() + 1) * sizeof(wchar_t);
+    void* remote = VirtualAllocEx(process, nullptr, bytes, MEM_COMMIT, PAGE_READWRITE);
+    std::string failure;
+    if (!remote || !WriteProcessMemory(process, remote, path.c_str(), bytes, nullptr)) {
+        failure = "FAIL cannot write into the program";
+    } else {
+        // kernel32 lies at the same address in every process.
+        auto load = reinterpret_cast<LPTHREAD_START_ROUTINE>(
+            reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "LoadLibraryW")));
+        HANDLE thread = CreateRemoteThread(process, nullptr, 0, load, remote, 0, nullptr);
+        if (!thread) failure = "FAIL cannot start a thread in the program";
+        else {
+            WaitForSingleObject(thread, 10000);
+            CloseHandle(thread);
+        }
+    }
+    if (remote) VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+    CloseHandle(process);
+    if (!failure.empty()) return failure;
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    const std::wstring result = std::wstring(temp) + L"quarnel-ime-" + std::to_wstring(process_) + L".txt";
+    for (int n = 0; n < 500; ++n) {
+        std::ifstream in(result.c_str(), std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(in)), {});
+        if (text.size() >= 4 && text.compare(text.size() - 4, 4, "end\n") == 0) {
+            std::string json = "{\"withContext\":[";
+            std::size_t at = 0;
+            bool first = true;
+            for (auto nl = text.find('\n'); nl != std::string::npos; at = nl + 1, nl = text.find('\n', at)) {
+                const std::string line = text.substr(at, nl - at);
+                if (line == "end") break;
+                const int id = std::atoi(line.c_str()) - kControlBase;
+                const auto layout = quarnel::WindowLayout();
+                const std::string name = line == "window" || line == "no window" ? line
+                                         : id >= 0 && id < static_cast<int>(layout.size()) ? layout[id].name
+                                                                                           : "id " + line;
+                if (!first) json += ',';
+                json += Json(name);
+                first = false;
+            }
+            return json + "]}";
+        }
+        Sleep(10);
+    }
+    return "FAIL the check in the program wrote nothing";
+}
+
 // One command; an empty answer is "ok", one starting with "FAIL" a failure, another is data.
 std::string Run(const std::string& line) {
     const auto space = line.find(' ');
@@ -403,6 +500,11 @@ std::string Run(const std::string& line) {
     }
     if (verb == "state") return State();
     if (verb == "view") return View(arg);
+    if (verb == "ime") return InputContexts(arg);
+    if (verb == "captions") {
+        const auto gap = arg.find(' ');
+        return CutCaptions(std::atoi(arg.substr(0, gap).c_str()), Widen(arg.substr(gap + 1)));
+    }
     return "FAIL no command " + verb;
 }
 
