@@ -419,16 +419,6 @@ std::string MainWindow::NameOf(HWND hwnd) const {
 bool MainWindow::TranslateKey(const MSG& msg) {
     if (!form_ || (msg.message != WM_KEYDOWN && msg.message != WM_SYSKEYDOWN)) return false;
     if (msg.hwnd != hwnd_ && ::GetParent(msg.hwnd) != hwnd_) return false;
-    // Enter presses the focused button, as Space does; the dialog manager would send IDOK.
-    if (msg.message == WM_KEYDOWN && msg.wParam == VK_RETURN) {
-        const HWND focus = ::GetFocus();
-        const ControlSpec* c = FindControl(NameOf(focus));
-        if (c && c->kind == ControlKind::Button && ::IsWindowEnabled(focus)) {
-            ::SendMessageW(hwnd_, WM_COMMAND, MAKEWPARAM(::GetDlgCtrlID(focus), BN_CLICKED),
-                           reinterpret_cast<LPARAM>(focus));
-            return true;
-        }
-    }
     const std::string key = KeyName(msg.wParam);
     if (key.empty()) return false;
     return form_->KeyPress(key, kDesktopKey, NameOf(::GetFocus()));

@@ -50,6 +50,10 @@ def windows_cases():
               "steps": [{"probe": "ime @ime_check", "empty": "withContext",
                          "what": "windows with an input context"},
                         {"key": "Q"}, {"key": "Space"}, {"expect": {"digits": "10440", "enabled": {"PlayBtn": False}}}]}]
+    cases.append({"name": "Tab shows the focus frame, and Enter presses the focused button, as Space does",
+                  "steps": [{"key": "Tab"}, {"probe": "frame", "empty": "hidden", "what": "no focus frame on"},
+                            {"key": "Enter"}, {"expect": {"digits": "10440", "focus": "Button1"}},
+                            {"key": "Tab"}, {"key": "Enter"}, {"expect": {"digits": "00440", "focus": "Button5"}}]})
     for face, fonts in FONT_CASES:
         for scale, dpi in sorted(DPI.items()):
             cases.append({"name": "every caption whole in %s (%s) at %d DPI" % (face, fonts[face], dpi),

@@ -16,6 +16,7 @@
 //   view FILE                  the view's box as shown on the screen, RGBA, to FILE; prints its size
 //   captions DPI FACE          the captions that the font FACE at DPI would not show whole in their
 //                              controls, as JSON
+//   frame                      the focused control, if it hides its focus frame, as JSON
 //   ime DLL                    loads DLL (ime_check) into the program; prints the ids of its windows
 //                              that have an input context
 //   quit                       ends the probe
@@ -501,6 +502,14 @@ std::string Run(const std::string& line) {
     if (verb == "state") return State();
     if (verb == "view") return View(arg);
     if (verb == "ime") return InputContexts(arg);
+    if (verb == "frame") {
+        // The frame is drawn unless the window's keyboard cues hide it (WM_QUERYUISTATE).
+        const HWND focus = Focus();
+        const std::string name = NameOf(focus);
+        if (name.empty()) return "FAIL no control has the focus";
+        const LRESULT ui = SendMessageW(focus, WM_QUERYUISTATE, 0, 0);
+        return "{\"hidden\":[" + ((ui & UISF_HIDEFOCUS) ? Json(name) : std::string()) + "]}";
+    }
     if (verb == "captions") {
         const auto gap = arg.find(' ');
         return CutCaptions(std::atoi(arg.substr(0, gap).c_str()), Widen(arg.substr(gap + 1)));
