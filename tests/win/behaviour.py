@@ -54,6 +54,10 @@ def windows_cases():
                   "steps": [{"key": "Tab"}, {"probe": "frame", "empty": "hidden", "what": "no focus frame on"},
                             {"key": "Enter"}, {"expect": {"digits": "10440", "focus": "Button1"}},
                             {"key": "Tab"}, {"key": "Enter"}, {"expect": {"digits": "00440", "focus": "Button5"}}]})
+    cases.append({"name": "a drag moves a slider, and leaves the focus where it was",
+                  "steps": [{"probe": "drag LeftVolBar 60", "empty": "none", "what": ""},
+                            {"expect": {"values": {"LeftVolBar": 6}, "focus": None}},
+                            {"key": "Right"}, {"expect": {"values": {"TrackBar1": 3}, "focus": None}}]})
     for face, fonts in FONT_CASES:
         for scale, dpi in sorted(DPI.items()):
             cases.append({"name": "every caption whole in %s (%s) at %d DPI" % (face, fonts[face], dpi),
@@ -374,7 +378,7 @@ class Run:
         elif "probe" in st:
             # The Windows program's own cases: a probe command whose answer lists what is wrong.
             command = st["probe"].replace("@ime_check", windows_path(self.suite.args.ime_check))
-            wrong = self.command(command)[st["empty"]]
+            wrong = (self.command(command) or {}).get(st["empty"])
             if wrong:
                 raise TestFailure("%s: %s" % (st["what"], ", ".join(wrong)))
         else:

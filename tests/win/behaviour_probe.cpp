@@ -5,6 +5,7 @@
 //
 //   click NAME | dclick NAME   a click (a double click) in the middle of the control; on a slider,
 //                              on its thumb
+//   drag NAME DX               the slider's thumb dragged DX pixels to the right
 //   key K                      one key as the suite names it (Q, Shift+Q, Space, ZoomIn, Alt+F …)
 //   title                      a click on the title of the first menu (ファイル)
 //   item N                     a click on the N-th item (from 0) of the open menu
@@ -442,6 +443,18 @@ std::string Run(const std::string& line) {
         return {};
     }
     if (verb == "key") return Key(arg) ? "" : "FAIL no key " + arg;
+    if (verb == "drag") {
+        const auto gap = arg.find(' ');
+        HWND bar = Control(arg.substr(0, gap));
+        POINT at{};
+        if (!bar || !Thumb(bar, &at)) return "FAIL no thumb of " + arg;
+        Send({Mouse(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, at)});
+        Send({Mouse(MOUSEEVENTF_LEFTDOWN)});
+        const int dx = std::atoi(arg.c_str() + gap + 1);
+        for (int i = 1; i <= 5; ++i) Send({Mouse(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, {at.x + dx * i / 5, at.y})});
+        Send({Mouse(MOUSEEVENTF_LEFTUP)});
+        return {};
+    }
     if (verb == "title") {
         // The menu bar lies just above the client area; its first title starts at the left.
         POINT at{0, 0};
