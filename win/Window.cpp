@@ -472,8 +472,8 @@ void MainWindow::PaintView(HWND view, HDC dc) {
     std::vector<int> columns(w);
     for (int x = 0; x < w; ++x) columns[x] = ViewSourcePixel(x, w, image.width);
     for (int y = 0; y < h; ++y) {
-        const uint32_t* row = &viewPixels_[static_cast<std::size_t>(ViewSourcePixel(y, h, image.height)) *
-                                           image.width];
+        const uint32_t* row =
+            &viewPixels_[static_cast<std::size_t>(ViewSourcePixel(y, h, image.height)) * image.width];
         uint32_t* out = &shown[static_cast<std::size_t>(y) * w];
         for (int x = 0; x < w; ++x) out[x] = row[columns[x]];
     }
@@ -552,7 +552,9 @@ LRESULT MainWindow::Handle(UINT msg, WPARAM wp, LPARAM lp) {
             return 0;
         }
         case WM_ENTERMENULOOP:
-            if (!menuHook_) menuHook_ = ::SetWindowsHookExW(WH_MSGFILTER, EscapeEndsMenu, nullptr, ::GetCurrentThreadId());
+            if (!menuHook_)
+                menuHook_ =
+                    ::SetWindowsHookExW(WH_MSGFILTER, EscapeEndsMenu, nullptr, ::GetCurrentThreadId());
             break;
         case WM_EXITMENULOOP:
             if (menuHook_) ::UnhookWindowsHookEx(menuHook_);

@@ -22,10 +22,10 @@ namespace quarnel {
 // the position standing at once, while a playing one moves it every few milliseconds, even on a
 // loaded machine; kStallMs leaves room for a starved stretch and still tells a loss within a
 // second. CheckStill, called before the timer that ends a play, tells a device that has stood
-// still for kEndStallMs: a play that ends while the device stands still ended by a loss. A lost device's buffers come back from this output, and its reset
-// and close run on a thread of their own, since under Wine a stopped sound server never answers.
-// An open that does not answer within two seconds fails with kOutputTimeout; a reset or close
-// that takes over a second makes the device count as lost.
+// still for kEndStallMs: a play that ends while the device stands still ended by a loss. A lost device's
+// buffers come back from this output, and its reset and close run on a thread of their own, since under Wine
+// a stopped sound server never answers. An open that does not answer within two seconds fails with
+// kOutputTimeout; a reset or close that takes over a second makes the device count as lost.
 class WaveOutOutput final : public AudioOutput {
 public:
     static constexpr unsigned kStallMs = 600;

@@ -324,6 +324,7 @@ class Run:
             time.sleep(0.05)
         menu = {k: v for k, v in e.get("enabled", {}).items() if k not in s["enabled"]}
         for name, value in menu.items():
+            print("    %s: read by choosing it, since Wine lets no other process read a menu" % name)
             if self.menu_item_enabled(name) != value:
                 raise TestFailure("%s is %s" % (name, "greyed" if value else "enabled"))
 

@@ -26,13 +26,13 @@
 #include <commctrl.h>
 // clang-format on
 
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "form/Layout.h"
@@ -71,7 +71,8 @@ std::string Json(const std::string& s) {
 
 std::string TextOf(HWND w) {
     wchar_t buffer[2048] = {};
-    SendMessageTimeoutW(w, WM_GETTEXT, 2048, reinterpret_cast<LPARAM>(buffer), SMTO_ABORTIFHUNG, 2000, nullptr);
+    SendMessageTimeoutW(w, WM_GETTEXT, 2048, reinterpret_cast<LPARAM>(buffer), SMTO_ABORTIFHUNG, 2000,
+                        nullptr);
     return Narrow(buffer);
 }
 
@@ -143,26 +144,43 @@ bool Key(const std::string& name) {
     std::vector<WORD> mods;
     std::string k = name;
     WORD vk = 0;
-    if (k == "ZoomIn") mods = {VK_CONTROL}, vk = VK_OEM_PLUS;
-    else if (k == "ZoomOut") mods = {VK_CONTROL}, vk = VK_OEM_MINUS;
-    else if (k == "ZoomReset") mods = {VK_CONTROL}, vk = '0';
+    if (k == "ZoomIn")
+        mods = {VK_CONTROL}, vk = VK_OEM_PLUS;
+    else if (k == "ZoomOut")
+        mods = {VK_CONTROL}, vk = VK_OEM_MINUS;
+    else if (k == "ZoomReset")
+        mods = {VK_CONTROL}, vk = '0';
     else {
         for (;;) {
-            if (k.rfind("Shift+", 0) == 0) mods.push_back(VK_SHIFT), k = k.substr(6);
-            else if (k.rfind("Alt+", 0) == 0) mods.push_back(VK_MENU), k = k.substr(4);
-            else if (k.rfind("Ctrl+", 0) == 0) mods.push_back(VK_CONTROL), k = k.substr(5);
-            else break;
+            if (k.rfind("Shift+", 0) == 0)
+                mods.push_back(VK_SHIFT), k = k.substr(6);
+            else if (k.rfind("Alt+", 0) == 0)
+                mods.push_back(VK_MENU), k = k.substr(4);
+            else if (k.rfind("Ctrl+", 0) == 0)
+                mods.push_back(VK_CONTROL), k = k.substr(5);
+            else
+                break;
         }
-        if (k.size() == 1 && k[0] >= 'A' && k[0] <= 'Z') vk = static_cast<WORD>(k[0]);
-        else if (k == "Space") vk = VK_SPACE;
-        else if (k == "Enter") vk = VK_RETURN;
-        else if (k == "Escape") vk = VK_ESCAPE;
-        else if (k == "Tab") vk = VK_TAB;
-        else if (k == "Up") vk = VK_UP;
-        else if (k == "Down") vk = VK_DOWN;
-        else if (k == "Left") vk = VK_LEFT;
-        else if (k == "Right") vk = VK_RIGHT;
-        else return false;
+        if (k.size() == 1 && k[0] >= 'A' && k[0] <= 'Z')
+            vk = static_cast<WORD>(k[0]);
+        else if (k == "Space")
+            vk = VK_SPACE;
+        else if (k == "Enter")
+            vk = VK_RETURN;
+        else if (k == "Escape")
+            vk = VK_ESCAPE;
+        else if (k == "Tab")
+            vk = VK_TAB;
+        else if (k == "Up")
+            vk = VK_UP;
+        else if (k == "Down")
+            vk = VK_DOWN;
+        else if (k == "Left")
+            vk = VK_LEFT;
+        else if (k == "Right")
+            vk = VK_RIGHT;
+        else
+            return false;
     }
     std::vector<INPUT> in;
     for (WORD m : mods) in.push_back(KeyInput(m, false));
@@ -344,12 +362,13 @@ std::string CutCaptions(int dpi, const std::wstring& face) {
     HDC dc = GetDC(nullptr);
     for (const quarnel::ControlSpec& c : quarnel::WindowLayout()) {
         using K = quarnel::ControlKind;
-        if (c.hidden || !*c.caption || (c.kind != K::Label && c.kind != K::ScaleMark && c.kind != K::Button)) continue;
+        if (c.hidden || !*c.caption || (c.kind != K::Label && c.kind != K::ScaleMark && c.kind != K::Button))
+            continue;
         HWND w = Control(c.name);
         const int pixels = c.fontPixels ? c.fontPixels : quarnel::kWindowFontPixels;
-        HFONT font = CreateFontW(-MulDiv(pixels, dpi, 96), 0, 0, 0, c.bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE,
-                                 DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY,
-                                 DEFAULT_PITCH, face.c_str());
+        HFONT font = CreateFontW(-MulDiv(pixels, dpi, 96), 0, 0, 0, c.bold ? FW_BOLD : FW_NORMAL, FALSE,
+                                 FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                                 CLEARTYPE_QUALITY, DEFAULT_PITCH, face.c_str());
         const HGDIOBJ old = SelectObject(dc, font);
         // A label may show its widest caption; what it shows now is read from it.
         std::wstring text = Widen(*c.widest ? c.widest : c.caption);
@@ -369,8 +388,9 @@ std::string CutCaptions(int dpi, const std::wstring& face) {
                                                : need <= r.right && metrics.tmHeight <= r.bottom;
         if (whole) continue;
         if (!first) json += ',';
-        json += Json(std::string(c.name) + " " + std::to_string(need) + "x" + std::to_string(metrics.tmHeight) +
-                     " in " + std::to_string(r.right) + "x" + std::to_string(r.bottom));
+        json +=
+            Json(std::string(c.name) + " " + std::to_string(need) + "x" + std::to_string(metrics.tmHeight) +
+                 " in " + std::to_string(r.right) + "x" + std::to_string(r.bottom));
         first = false;
     }
     ReleaseDC(nullptr, dc);
@@ -391,7 +411,8 @@ std::string InputContexts(const std::string& dll) {
         auto load = reinterpret_cast<LPTHREAD_START_ROUTINE>(
             reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "LoadLibraryW")));
         HANDLE thread = CreateRemoteThread(process, nullptr, 0, load, remote, 0, nullptr);
-        if (!thread) failure = "FAIL cannot start a thread in the program";
+        if (!thread)
+            failure = "FAIL cannot start a thread in the program";
         else {
             WaitForSingleObject(thread, 10000);
             CloseHandle(thread);
@@ -415,7 +436,7 @@ std::string InputContexts(const std::string& dll) {
                 if (line == "end") break;
                 const int id = std::atoi(line.c_str()) - kControlBase;
                 const auto layout = quarnel::WindowLayout();
-                const std::string name = line == "window" || line == "no window" ? line
+                const std::string name = line == "window" || line == "no window"           ? line
                                          : id >= 0 && id < static_cast<int>(layout.size()) ? layout[id].name
                                                                                            : "id " + line;
                 if (!first) json += ',';
@@ -451,7 +472,8 @@ std::string Run(const std::string& line) {
         Send({Mouse(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, at)});
         Send({Mouse(MOUSEEVENTF_LEFTDOWN)});
         const int dx = std::atoi(arg.c_str() + gap + 1);
-        for (int i = 1; i <= 5; ++i) Send({Mouse(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, {at.x + dx * i / 5, at.y})});
+        for (int i = 1; i <= 5; ++i)
+            Send({Mouse(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, {at.x + dx * i / 5, at.y})});
         Send({Mouse(MOUSEEVENTF_LEFTUP)});
         return {};
     }

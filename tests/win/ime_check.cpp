@@ -2,8 +2,10 @@
 // window and controls that have an input context, which the Japanese IME would take the keys
 // through, into %TEMP%\quarnel-ime-PID.txt, one name a line, then "end". Another process cannot ask
 // for a window's input context, so this asks from inside.
+// clang-format off
 #include <windows.h>
 #include <imm.h>
+// clang-format on
 
 #include <cstdio>
 #include <string>
@@ -36,7 +38,8 @@ DWORD WINAPI Check(void*) {
     out += "end\n";
     wchar_t temp[MAX_PATH];
     GetTempPathW(MAX_PATH, temp);
-    const std::wstring path = std::wstring(temp) + L"quarnel-ime-" + std::to_wstring(GetCurrentProcessId()) + L".txt";
+    const std::wstring path =
+        std::wstring(temp) + L"quarnel-ime-" + std::to_wstring(GetCurrentProcessId()) + L".txt";
     if (FILE* f = _wfopen(path.c_str(), L"wb")) {
         std::fwrite(out.data(), 1, out.size(), f);
         std::fclose(f);

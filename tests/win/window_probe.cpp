@@ -188,8 +188,10 @@ std::vector<uint8_t> Filling(const ViewImage& image, int w, int h) {
     std::vector<uint8_t> out(static_cast<std::size_t>(w) * h * 4);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
-            const std::size_t from = (static_cast<std::size_t>(ViewSourcePixel(y, h, image.height)) * image.width +
-                                      ViewSourcePixel(x, w, image.width)) * 4;
+            const std::size_t from =
+                (static_cast<std::size_t>(ViewSourcePixel(y, h, image.height)) * image.width +
+                 ViewSourcePixel(x, w, image.width)) *
+                4;
             std::copy_n(&image.rgba[from], 4, &out[(static_cast<std::size_t>(y) * w + x) * 4]);
         }
     return out;
