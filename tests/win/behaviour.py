@@ -45,7 +45,11 @@ FONT_CASES = [("ＭＳ Ｐゴシック", {"ＭＳ Ｐゴシック": "IPAPGothic"
 
 
 def windows_cases():
-    """The Windows program's own cases, as scenarios: what the table has no words for."""
+    """The Windows program's own cases, as scenarios: what the table has no words for.
+
+    Wine has no Japanese IME here (no input method on Xvfb): it cannot show a key going into a
+    composition (VK_PROCESSKEY) while the IME is on. What it shows is what keeps the IME out: no
+    window of the program has an input context, read from inside the program, and the keys work."""
     cases = [{"name": "the window and its controls have no input context: the IME never takes the keys",
               "steps": [{"probe": "ime @ime_check", "empty": "withContext",
                          "what": "windows with an input context"},
