@@ -7,8 +7,8 @@ the scenario's model.
     behaviour.py PART SCENARIOS.json --program QUARNEL.exe --probe BEHAVIOUR_PROBE.exe
                  --replay FORM_REPLAY [--cache DIR] [--only NAME]
 
-PART: "sound", the scenarios that check the recording or stop the server (run one at a time), or
-"quiet", all the others. A scenario that is not the Windows program's, or that it cannot take,
+PART: "sound", the scenarios that check the recording or stop the server (run one at a time);
+"quiet", all the others; "own", the Windows program's own cases (windows_cases). A scenario that is not the Windows program's, or that it cannot take,
 is printed with the table's reason.
 """
 import argparse
@@ -516,7 +516,7 @@ class Suite:
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("part", choices=["sound", "quiet"])
+    parser.add_argument("part", choices=["sound", "quiet", "own"])
     parser.add_argument("scenarios")
     parser.add_argument("--program", required=True)
     parser.add_argument("--probe", required=True)
@@ -532,10 +532,11 @@ def main():
     passed, failed = 0, []
     with WineSession(cache=args.cache) as w:
         suite = Suite(w, args)
-        for sc in table["scenarios"] + windows_cases():
+        scenarios = windows_cases() if args.part == "own" else table["scenarios"]
+        for sc in scenarios:
             if args.only and sc["name"] != args.only:
                 continue
-            if is_sound(sc) != (args.part == "sound"):
+            if args.part != "own" and is_sound(sc) != (args.part == "sound"):
                 continue
             why = not_ours(sc)
             if why:
