@@ -524,6 +524,7 @@ def main():
     parser.add_argument("--ime-check", required=True, help="ime_check.dll, loaded into the program")
     parser.add_argument("--cache")
     parser.add_argument("--only", help="a scenario's name, to run it alone")
+    parser.add_argument("--shard", default="0/1", help="I/N: every N-th scenario from the I-th")
     args = parser.parse_args()
     if not os.access(args.replay, os.X_OK):
         raise TestFailure("the native form_replay is needed (build the dev preset): %s" % args.replay)
@@ -533,10 +534,11 @@ def main():
     with WineSession(cache=args.cache) as w:
         suite = Suite(w, args)
         scenarios = windows_cases() if args.part == "own" else table["scenarios"]
-        for sc in scenarios:
+        if args.part != "own":
+            scenarios = [sc for sc in scenarios if is_sound(sc) == (args.part == "sound")]
+        shard, shards = (int(n) for n in args.shard.split("/"))
+        for sc in scenarios[shard::shards]:
             if args.only and sc["name"] != args.only:
-                continue
-            if args.part != "own" and is_sound(sc) != (args.part == "sound"):
                 continue
             why = not_ours(sc)
             if why:
