@@ -500,9 +500,10 @@ std::string Run(const std::string& line) {
         return {};
     }
     if (verb == "outside") {
-        // Right of the view, below the controls.
-        POINT at{MulDiv(quarnel::kClientWidth - 4, GetDeviceCaps(GetDC(nullptr), LOGPIXELSX), 96),
-                 MulDiv(quarnel::kClientHeight - 4, GetDeviceCaps(GetDC(nullptr), LOGPIXELSY), 96)};
+        // The client area's corner, right of the view's panel and below it: no control is there.
+        RECT client{};
+        GetClientRect(main_, &client);
+        POINT at{client.right - 3, client.bottom - 3};
         ClientToScreen(main_, &at);
         ClickAt(at);
         return {};
