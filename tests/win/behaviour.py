@@ -392,12 +392,11 @@ class Run:
     def kill_after(self, after):
         """Kills the server `after` seconds after the play's first sound at the monitor."""
         raw = self.suite.pulse.raw
-        first = self.w.wait_for("the play's first sound", lambda: sounding(raw) > 0, 10, [self.app])
+        self.w.wait_for("the play's first sound", lambda: sounding(raw) > 0, 10, [self.app])
         rec = samples_of(raw)
         heard_from = next(i for i, v in enumerate(rec) if v != 0)
-        already = (len(rec) - heard_from) / 2 / RATE
-        del first
-        time.sleep(max(0.0, after - already))
+        # What the monitor has recorded since that sound is already past.
+        time.sleep(max(0.0, after - (len(rec) - heard_from) / 2 / RATE))
         self.suite.pulse.proc.kill()
         self.suite.pulse.proc.wait(10)
         self.killed_at = time.monotonic()
