@@ -28,7 +28,7 @@ namespace quarnel {
 // kOutputTimeout; a reset or close that takes over a second makes the device count as lost.
 class WaveOutOutput final : public AudioOutput {
 public:
-    static constexpr unsigned kStallMs = 600;
+    static constexpr unsigned kStallMs = 500;
     static constexpr unsigned kWatchMs = 100;
     static constexpr unsigned kEndStallMs = 100;
 

@@ -322,6 +322,9 @@ class Run:
             s = self.state()
             wrong = self.problems(e, s)
             if not wrong:
+                if self.killed_at and e.get("box"):
+                    print("    the box came %.2f s after the server was killed" % (time.monotonic() - self.killed_at))
+                    self.killed_at = None
                 break
             if time.monotonic() > deadline:
                 raise TestFailure("; ".join(wrong) + "\n    the window: " + json.dumps(s, ensure_ascii=False))
