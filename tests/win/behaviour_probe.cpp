@@ -140,48 +140,38 @@ INPUT KeyInput(WORD vk, bool up) {
     return i;
 }
 
+// The suite's keys: the zoom keys are the desktop's Ctrl + +, Ctrl + - and Ctrl + 0.
 bool Key(const std::string& name) {
+    struct Named {
+        const char* name;
+        WORD vk;
+    };
+    static constexpr Named kKeys[] = {{"Space", VK_SPACE}, {"Enter", VK_RETURN}, {"Escape", VK_ESCAPE},
+                                      {"Tab", VK_TAB},     {"Up", VK_UP},        {"Down", VK_DOWN},
+                                      {"Left", VK_LEFT},   {"Right", VK_RIGHT}};
+    static constexpr Named kZoom[] = {{"ZoomIn", VK_OEM_PLUS}, {"ZoomOut", VK_OEM_MINUS}, {"ZoomReset", '0'}};
+    static constexpr Named kModifiers[] = {{"Shift+", VK_SHIFT}, {"Alt+", VK_MENU}, {"Ctrl+", VK_CONTROL}};
     std::vector<WORD> mods;
     std::string k = name;
     WORD vk = 0;
-    if (k == "ZoomIn")
-        mods = {VK_CONTROL}, vk = VK_OEM_PLUS;
-    else if (k == "ZoomOut")
-        mods = {VK_CONTROL}, vk = VK_OEM_MINUS;
-    else if (k == "ZoomReset")
-        mods = {VK_CONTROL}, vk = '0';
-    else {
-        for (;;) {
-            if (k.rfind("Shift+", 0) == 0)
-                mods.push_back(VK_SHIFT), k = k.substr(6);
-            else if (k.rfind("Alt+", 0) == 0)
-                mods.push_back(VK_MENU), k = k.substr(4);
-            else if (k.rfind("Ctrl+", 0) == 0)
-                mods.push_back(VK_CONTROL), k = k.substr(5);
-            else
-                break;
+    for (const Named& z : kZoom)
+        if (k == z.name) {
+            mods.push_back(VK_CONTROL);
+            vk = z.vk;
         }
-        if (k.size() == 1 && k[0] >= 'A' && k[0] <= 'Z')
-            vk = static_cast<WORD>(k[0]);
-        else if (k == "Space")
-            vk = VK_SPACE;
-        else if (k == "Enter")
-            vk = VK_RETURN;
-        else if (k == "Escape")
-            vk = VK_ESCAPE;
-        else if (k == "Tab")
-            vk = VK_TAB;
-        else if (k == "Up")
-            vk = VK_UP;
-        else if (k == "Down")
-            vk = VK_DOWN;
-        else if (k == "Left")
-            vk = VK_LEFT;
-        else if (k == "Right")
-            vk = VK_RIGHT;
-        else
-            return false;
+    for (bool more = !vk; more;) {
+        more = false;
+        for (const Named& m : kModifiers)
+            if (k.rfind(m.name, 0) == 0) {
+                mods.push_back(m.vk);
+                k = k.substr(std::string(m.name).size());
+                more = true;
+            }
     }
+    if (!vk && k.size() == 1 && k[0] >= 'A' && k[0] <= 'Z') vk = static_cast<WORD>(k[0]);
+    for (const Named& n : kKeys)
+        if (!vk && k == n.name) vk = n.vk;
+    if (!vk) return false;
     std::vector<INPUT> in;
     for (WORD m : mods) in.push_back(KeyInput(m, false));
     in.push_back(KeyInput(vk, false));
