@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 #include <commdlg.h>
+#include <imm.h>
 #include <initguid.h>
 #include <knownfolders.h>
 #include <oleacc.h>
@@ -12,6 +13,7 @@
 #include "export/win32/WinFile.h"
 #include "form/Keys.h"
 #include "win/Output.h"
+#include "win/ViewScale.h"
 
 namespace quarnel {
 
@@ -104,6 +106,63 @@ std::string KeyName(WPARAM vk) {
     }
 }
 
+// A click on a button presses it without taking the focus, as on the Linux desktop: after a click
+// on "+", Space still plays. The button's own mouse handling would focus it, so the mouse is
+// handled here; Tab, Space and Enter still reach the button as before.
+LRESULT CALLBACK ClickWithoutFocus(HWND w, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR) {
+    const auto inside = [w, lp] {
+        RECT r{};
+        ::GetClientRect(w, &r);
+        const POINT pt{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
+        return ::PtInRect(&r, pt) != FALSE;
+    };
+    switch (msg) {
+        case WM_LBUTTONDOWN:
+        case WM_LBUTTONDBLCLK:
+            ::SetCapture(w);
+            ::SendMessageW(w, BM_SETSTATE, TRUE, 0);
+            return 0;
+        case WM_MOUSEMOVE:
+            if (::GetCapture() == w) ::SendMessageW(w, BM_SETSTATE, inside(), 0);
+            return 0;
+        case WM_LBUTTONUP: {
+            if (::GetCapture() != w) return 0;
+            const bool click = inside();
+            ::ReleaseCapture();
+            if (click)
+                ::SendMessageW(::GetParent(w), WM_COMMAND, MAKEWPARAM(::GetDlgCtrlID(w), BN_CLICKED),
+                               reinterpret_cast<LPARAM>(w));
+            return 0;
+        }
+        case WM_CAPTURECHANGED:
+            ::SendMessageW(w, BM_SETSTATE, FALSE, 0);
+            return 0;
+        default:
+            return ::DefSubclassProc(w, msg, wp, lp);
+    }
+}
+
+// A click on a slider moves or drags it, and hands the focus back to where it was: after a click
+// on the volume, the arrows move the timer.
+LRESULT CALLBACK SlideWithoutFocus(HWND w, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR) {
+    if (msg != WM_LBUTTONDOWN && msg != WM_LBUTTONDBLCLK) return ::DefSubclassProc(w, msg, wp, lp);
+    const HWND before = ::GetFocus();
+    const LRESULT r = ::DefSubclassProc(w, msg, wp, lp);
+    if (before != w && ::GetFocus() == w) ::SetFocus(before ? before : ::GetParent(w));
+    return r;
+}
+
+// Escape closes the menu, not just its list: the menu bar would keep the keys, and Q or P would do
+// nothing, unlike on the Linux desktop. Hooked while a menu of the window is open.
+LRESULT CALLBACK EscapeEndsMenu(int code, WPARAM wp, LPARAM lp) {
+    const MSG* msg = reinterpret_cast<const MSG*>(lp);
+    if (code == MSGF_MENU && msg->message == WM_KEYDOWN && msg->wParam == VK_ESCAPE) {
+        ::EndMenu();
+        return TRUE;
+    }
+    return ::CallNextHookEx(nullptr, code, wp, lp);
+}
+
 }  // namespace
 
 MainWindow::MainWindow()
@@ -154,6 +213,13 @@ bool MainWindow::Create(int show) {
         accessible_ = nullptr;
     BuildMenu();
     BuildControls();
+    // The keys are the program's, never text: with the Japanese IME on (as it usually is), Q or
+    // Space would go into a composition. The window and its controls get no input context; the
+    // save dialog, a window of its own, keeps the IME for a Japanese file name.
+    // IACE_CHILDREN reaches the controls only: the window itself, which has the focus when no
+    // control has, is given none on its own.
+    ::ImmAssociateContext(hwnd_, nullptr);
+    ::ImmAssociateContextEx(hwnd_, nullptr, IACE_CHILDREN);
     Place();
     Describe();
 
@@ -162,7 +228,8 @@ bool MainWindow::Create(int show) {
     NotificationPoster post = [this](const DeviceNotification& n) {
         if (form_) form_->OnDeviceNotification(n);
     };
-    std::unique_ptr<AudioOutput> output = MakeWindowOutput(std::move(post));
+    std::unique_ptr<WaveOutOutput> output = MakeWindowOutput(std::move(post));
+    output_ = output.get();
     // The save dialog opens in the user's documents the first time.
     std::string documents;
     PWSTR path = nullptr;
@@ -248,7 +315,9 @@ void MainWindow::BuildControls() {
                                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(kControlBase + i)), instance,
                                    this);
         controls_[c.name] = w;
+        if (c.kind == ControlKind::Button) ::SetWindowSubclass(w, ClickWithoutFocus, 0, 0);
         if (c.kind == ControlKind::TrackBar) {
+            ::SetWindowSubclass(w, SlideWithoutFocus, 0, 0);
             ::SendMessageW(w, TBM_SETRANGE, FALSE, MAKELPARAM(c.minimum, c.maximum));
             ::SendMessageW(w, TBM_SETTICFREQ, 1, 0);
             ::SendMessageW(w, TBM_SETPAGESIZE, 0, 1);
@@ -284,8 +353,28 @@ void MainWindow::Place() {
     for (const ControlSpec& c : WindowLayout()) {
         HWND w = Control(c.name);
         const Rect r = ClientRect(c);
-        ::MoveWindow(w, Scaled(r.left), Scaled(r.top), Scaled(r.width), Scaled(r.height), FALSE);
-        ::SendMessageW(w, WM_SETFONT, reinterpret_cast<WPARAM>(FontFor(c)), FALSE);
+        // The edges are scaled, not the width: controls that meet in the table still meet.
+        const int left = Scaled(r.left), top = Scaled(r.top);
+        int width = Scaled(r.left + r.width) - left, height = Scaled(r.top + r.height) - top;
+        const HFONT font = FontFor(c);
+        // A label widens to its text, its place kept, where the font found is wider than the
+        // designer's ("0" under a slider is 6 pixels wide in the table), and grows to the font's
+        // height: no caption is cut at any scale.
+        if (c.kind == ControlKind::Label || c.kind == ControlKind::ScaleMark) {
+            const std::wstring text = Widen(*c.widest ? c.widest : c.caption);
+            HDC dc = ::GetDC(w);
+            const HGDIOBJ old = ::SelectObject(dc, font);
+            SIZE extent{};
+            TEXTMETRICW metrics{};
+            ::GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent);
+            ::GetTextMetricsW(dc, &metrics);
+            ::SelectObject(dc, old);
+            ::ReleaseDC(w, dc);
+            width = std::max(width, static_cast<int>(extent.cx) + 1);
+            height = std::max(height, static_cast<int>(metrics.tmHeight));
+        }
+        ::MoveWindow(w, left, top, width, height, FALSE);
+        ::SendMessageW(w, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     }
     RECT frame{0, 0, Scaled(kClientWidth), Scaled(kClientHeight)};
     const DWORD style = static_cast<DWORD>(::GetWindowLongPtrW(hwnd_, GWL_STYLE));
@@ -366,30 +455,36 @@ LRESULT CALLBACK MainWindow::ViewProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
     return ::DefWindowProcW(hwnd, msg, wp, lp);
 }
 
-// The form's raster as it is: the image's pixels scaled whole, teal around them when the DPI
-// asks for a size between two whole scales.
+// The form's raster scaled to fill the view's box, whatever the display scale (ViewScale.h says
+// how, and why nearest-neighbour).
 void MainWindow::PaintView(HWND view, HDC dc) {
     RECT box{};
     ::GetClientRect(view, &box);
-    ::FillRect(dc, &box, teal_);
-    if (form_) {
-        const ViewImage& image = form_->View();
-        if (viewPixels_.size() != image.rgba.size() / 4) RepaintView();
-        const int scale = std::max(1, static_cast<int>(dpi_) / 96);
-        BITMAPINFO bi{};
-        bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-        bi.bmiHeader.biWidth = image.width;
-        bi.bmiHeader.biHeight = -image.height;  // top row first
-        bi.bmiHeader.biPlanes = 1;
-        bi.bmiHeader.biBitCount = 32;
-        bi.bmiHeader.biCompression = BI_RGB;
-        const int w = image.width * scale;
-        const int h = image.height * scale;
-        const int x = (box.right - w) / 2;
-        const int y = (box.bottom - h) / 2;
-        ::StretchDIBits(dc, x, y, w, h, 0, 0, image.width, image.height, viewPixels_.data(), &bi,
-                        DIB_RGB_COLORS, SRCCOPY);
+    if (!form_) {
+        ::FillRect(dc, &box, teal_);
+        return;
     }
+    const ViewImage& image = form_->View();
+    if (viewPixels_.size() != image.rgba.size() / 4) RepaintView();
+    const int w = box.right, h = box.bottom;
+    if (w <= 0 || h <= 0 || image.width <= 0 || image.height <= 0) return;
+    std::vector<uint32_t> shown(static_cast<std::size_t>(w) * h);
+    std::vector<int> columns(w);
+    for (int x = 0; x < w; ++x) columns[x] = ViewSourcePixel(x, w, image.width);
+    for (int y = 0; y < h; ++y) {
+        const uint32_t* row =
+            &viewPixels_[static_cast<std::size_t>(ViewSourcePixel(y, h, image.height)) * image.width];
+        uint32_t* out = &shown[static_cast<std::size_t>(y) * w];
+        for (int x = 0; x < w; ++x) out[x] = row[columns[x]];
+    }
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = w;
+    bi.bmiHeader.biHeight = -h;  // top row first
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    bi.bmiHeader.biCompression = BI_RGB;
+    ::SetDIBitsToDevice(dc, 0, 0, w, h, 0, 0, 0, h, shown.data(), &bi, DIB_RGB_COLORS);
 }
 
 LRESULT MainWindow::Handle(UINT msg, WPARAM wp, LPARAM lp) {
@@ -421,6 +516,8 @@ LRESULT MainWindow::Handle(UINT msg, WPARAM wp, LPARAM lp) {
             return 0;
         }
         case WM_TIMER:
+            // Timer1 ends a play: a device that stands still by then is lost, and told so.
+            if (form_ && wp == 1 && output_) output_->CheckStill();
             if (form_) form_->TimerFired(wp == 1 ? "Timer1" : "Timer2");
             return 0;
         case WM_CTLCOLORSTATIC: {
@@ -454,6 +551,15 @@ LRESULT MainWindow::Handle(UINT msg, WPARAM wp, LPARAM lp) {
             Place();
             return 0;
         }
+        case WM_ENTERMENULOOP:
+            if (!menuHook_)
+                menuHook_ =
+                    ::SetWindowsHookExW(WH_MSGFILTER, EscapeEndsMenu, nullptr, ::GetCurrentThreadId());
+            break;
+        case WM_EXITMENULOOP:
+            if (menuHook_) ::UnhookWindowsHookEx(menuHook_);
+            menuHook_ = nullptr;
+            break;
         case WM_CLOSE:
             if (form_) form_->FormClose();
             ::DestroyWindow(hwnd_);

@@ -15,6 +15,8 @@ struct IAccPropServices;
 
 namespace quarnel {
 
+class WaveOutOutput;
+
 // The one window, TDualWaveGen: Win32 controls built from the layout table, each event handed to
 // the form, the face done with the system's own controls and dialogs. It holds no rule.
 class MainWindow final : private FormFace {
@@ -70,6 +72,7 @@ private:
 
     HWND hwnd_ = nullptr;
     HMENU menu_ = nullptr;
+    HHOOK menuHook_ = nullptr;  // while a menu is open: Escape closes it
     UINT dpi_ = 96;
     std::wstring fontFace_;
     std::map<std::string, HWND, std::less<>> controls_;
@@ -79,6 +82,7 @@ private:
     HBRUSH highlightText_ = nullptr;
     std::vector<uint32_t> viewPixels_;  // the form's view as BGRA for the DIB
     IAccPropServices* accessible_ = nullptr;
+    WaveOutOutput* output_ = nullptr;  // the form's, kept for the check at a play's end
     std::unique_ptr<Form> form_;
 };
 

@@ -478,4 +478,38 @@ void WaveOutOutput::Close(DeviceHandle handle) {
         KillTimer(impl_->window, kWatchTimer);
 }
 
+void WaveOutOutput::CheckStill() {
+    std::vector<DeviceHandle> lost;
+    for (auto& d : impl_->devices) {
+        if (d->closing || d->lost || d->queued == 0) continue;
+        for (;;) {
+            MMTIME time{};
+            time.wType = TIME_BYTES;
+            if (waveOutGetPosition(d->wave, &time, sizeof time) != MMSYSERR_NOERROR) {
+                lost.push_back(d->handle);
+                break;
+            }
+            const DWORD position = time.wType == TIME_BYTES ? time.u.cb : time.u.sample;
+            const ULONGLONG now = GetTickCount64();
+            if (position != d->position) {
+                d->position = position;
+                d->moved = now;
+                break;
+            }
+            if (now - d->moved >= kEndStallMs) {
+                lost.push_back(d->handle);
+                break;
+            }
+            Sleep(static_cast<DWORD>(kEndStallMs - (now - d->moved)));
+        }
+    }
+    // The form may close the device as it takes the notice: our records are up to date first.
+    for (DeviceHandle handle : lost) {
+        Impl::Device* d = impl_->Open(handle);
+        if (!d || d->lost) continue;
+        d->lost = true;
+        impl_->Post(DeviceEvent::Lost, handle);
+    }
+}
+
 }  // namespace quarnel

@@ -17,15 +17,20 @@ namespace quarnel {
 // memory, so a device that stopped answering can be left behind without harm.
 //
 // A device that stalls or vanishes sends no done notice. While buffers are queued, a timer reads
-// the play position; when it stands still for kStallMs, or the device refuses a buffer, a Lost
-// notification follows, once. A lost device's buffers come back from this output, and its reset
-// and close run on a thread of their own, since under Wine a stopped sound server never answers.
-// An open that does not answer within two seconds fails with kOutputTimeout; a reset or close
-// that takes over a second makes the device count as lost.
+// the play position every kWatchMs; when it stands still for kStallMs, or the device refuses a
+// buffer, a Lost notification follows, once. Under Wine a killed or stopped sound server leaves
+// the position standing at once, while a playing one moves it every few milliseconds, even on a
+// loaded machine; kStallMs leaves room for a starved stretch and still tells a loss within a
+// second. CheckStill, called before the timer that ends a play, tells a device that has stood
+// still for kEndStallMs: a play that ends while the device stands still ended by a loss. A lost device's
+// buffers come back from this output, and its reset and close run on a thread of their own, since under Wine
+// a stopped sound server never answers. An open that does not answer within two seconds fails with
+// kOutputTimeout; a reset or close that takes over a second makes the device count as lost.
 class WaveOutOutput final : public AudioOutput {
 public:
-    static constexpr unsigned kStallMs = 1500;
-    static constexpr unsigned kWatchMs = 250;
+    static constexpr unsigned kStallMs = 500;
+    static constexpr unsigned kWatchMs = 100;
+    static constexpr unsigned kEndStallMs = 100;
 
     explicit WaveOutOutput(NotificationPoster poster);
     ~WaveOutOutput() override;
@@ -43,6 +48,12 @@ public:
     void Write(DeviceHandle handle, BufferHeader* header) override;
     void Reset(DeviceHandle handle) override;
     void Close(DeviceHandle handle) override;
+
+    // Reads the positions now and hands a Lost notification straight to the poster for a device
+    // that has stood still for kEndStallMs (waiting out the rest of that at most). Called from
+    // the window's procedure, outside any call of the form, so the form takes it while it still
+    // plays.
+    void CheckStill();
 
 private:
     struct Impl;

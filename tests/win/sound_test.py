@@ -1,8 +1,7 @@
 """The Windows build's sound under Wine: the form playing through the waveOut output (sound_probe),
 recorded at a private PulseAudio null sink's monitor.
 
-    sound_test.py CASE SOUND_PROBE.exe [FORM_REPLAY] [--program QUARNEL.exe --driver PLAY_DRIVER.exe]
-                  [--cache DIR]
+    sound_test.py CASE SOUND_PROBE.exe [FORM_REPLAY] [--cache DIR]
 
 Cases:
   play     a two-second play, then a three-second one, recorded bit-exact against what was queued,
@@ -10,10 +9,7 @@ Cases:
            (FORM_REPLAY, tests/form/form_replay)
   stalled  the server stopped (SIGSTOP) during a play: the lost-device warning and the controls
            back; a play asked for meanwhile fails; once the server answers again, the next play runs
-The real program, its window driven from a second process (play_driver):
-  program-play  "２秒間発信" sounds the native build's buffers, bit-exact, across the join
-  program-none  no sound server: the failure box, titled 警告
-  program-lost  the server killed during a play: the lost-device box, titled 警告, the button back
+The real program's plays, its boxes and a lost server are the behaviour suite's (behaviour.py).
 """
 import argparse
 import array
@@ -222,73 +218,18 @@ def case_stalled(w):
           "the play once the server answers again:\n" + app.log())
 
 
-def run_program(w, steps):
-    program = w.start_wine("quarnel", [PROGRAM])
-    driver = w.start_wine("play_driver", [DRIVER] + steps)
-    return program, driver
-
-
-def finish_program(w, program, driver):
-    out = finish(w, driver)
-    w.wait_for("the program to end", lambda: program.poll() is not None, 20)
-    check(program.returncode == 0, "the program ended with %s\n%s" % (program.returncode, program.log()))
-    return out
-
-
-def box(out, text):
-    boxes = [line for line in out if line.startswith("box ")]
-    check(len(boxes) == 1 and boxes[0].startswith("box 警告\t" + text), "the box: %s" % boxes)
-
-
-def case_program_play(w):
-    native = tempfile.mkdtemp(dir=w.folder)
-    subprocess.run([REPLAY, "--out", native] + THOUSAND_HERTZ + ["PlayBtn"], check=True, capture_output=True,
-                   timeout=60)
-    expected = samples_of(os.path.join(native, "play.s16"))
-    pulse = w.pulse()
-    pulse.start_recording()
-    program, driver = run_program(w, THOUSAND_HERTZ + ["PlayBtn", "@disabled", "@enabled", "@quit"])
-    finish_program(w, program, driver)
-    w.wait_for("the end of the play at the monitor", lambda: ended(pulse.raw, 1), 20)
-    rec = pulse.stop_recording()
-    found = bursts(rec)
-    check(len(found) == 1, "one play should sound, found %d stretches of sound" % len(found))
-    played = check_played(rec, found[0], expected, "the two-second play")
-    check(played > BUFFER_SAMPLES, "the two-second play ended before buffer B (%d samples)" % played)
-
-
-def case_program_none(w):
-    program, driver = run_program(w, ["PlayBtn", "@box", "@enabled", "@quit"])
-    box(finish_program(w, program, driver), FAILED)
-
-
-def case_program_lost(w):
-    pulse = w.pulse()
-    pulse.start_recording()
-    program, driver = run_program(w, ["TrackBar1=11", "Button14", "@disabled", "@box", "@enabled", "@quit"])
-    w.wait_for("a second of sound at the monitor", lambda: sounding(pulse.raw) > 2 * RATE, 30, [program, driver])
-    pulse.proc.kill()
-    box(finish_program(w, program, driver), LOST)
-
-
-CASES = {"play": case_play, "stalled": case_stalled,
-         "program-play": case_program_play, "program-none": case_program_none,
-         "program-lost": case_program_lost}
+CASES = {"play": case_play, "stalled": case_stalled}
 
 
 def main():
-    global PROBE, REPLAY, PROGRAM, DRIVER
+    global PROBE, REPLAY
     parser = argparse.ArgumentParser()
     parser.add_argument("case", choices=sorted(CASES))
     parser.add_argument("probe")
     parser.add_argument("replay", nargs="?")
-    parser.add_argument("--program")
-    parser.add_argument("--driver")
     parser.add_argument("--cache")
     args = parser.parse_args()
-    PROBE, REPLAY, PROGRAM, DRIVER = os.path.abspath(args.probe), args.replay, args.program, args.driver
-    if args.case.startswith("program") and not (PROGRAM and DRIVER):
-        raise TestFailure("the program and its driver are needed: --program, --driver")
+    PROBE, REPLAY = os.path.abspath(args.probe), args.replay
     if args.case.endswith("play") and not (REPLAY and os.access(REPLAY, os.X_OK)):
         raise TestFailure("the native form_replay is needed (build the dev preset): %s" % REPLAY)
     with WineSession(cache=args.cache) as w:

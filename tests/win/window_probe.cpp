@@ -21,6 +21,7 @@
 #include "form/Keys.h"
 #include "form/Layout.h"
 #include "tests/form/FakeFace.h"
+#include "win/ViewScale.h"
 
 using namespace quarnel;
 using namespace quarnel::testing;
@@ -144,30 +145,31 @@ std::vector<uint8_t> ReadFile(const std::wstring& name) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-// The view's pixels as the window draws them, RGBA like the form's image.
-// Between two whole scales it is drawn at the smaller one, in the middle of its box.
-std::vector<uint8_t> ViewPixels(HWND view, int width, int height) {
+// The view's box as the window draws it, RGBA like the form's image.
+std::vector<uint8_t> ViewPixels(HWND view, int* width, int* height) {
     // Read from the screen: a device context does not cross processes, so PrintWindow cannot.
     RECT box{};
     ::GetClientRect(view, &box);
-    const int scale = std::max(1, dpi / 96);
-    POINT origin{(box.right - width * scale) / 2, (box.bottom - height * scale) / 2};
+    const int w = box.right, h = box.bottom;
+    *width = w;
+    *height = h;
+    POINT origin{0, 0};
     ::ClientToScreen(view, &origin);
     HDC screen = ::GetDC(nullptr);
     HDC dc = ::CreateCompatibleDC(screen);
-    HBITMAP bitmap = ::CreateCompatibleBitmap(screen, width, height);
+    HBITMAP bitmap = ::CreateCompatibleBitmap(screen, w, h);
     HGDIOBJ old = ::SelectObject(dc, bitmap);
-    ::BitBlt(dc, 0, 0, width, height, screen, origin.x, origin.y, SRCCOPY);
+    ::BitBlt(dc, 0, 0, w, h, screen, origin.x, origin.y, SRCCOPY);
     ::SelectObject(dc, old);
     BITMAPINFO bi{};
     bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-    bi.bmiHeader.biWidth = width;
-    bi.bmiHeader.biHeight = -height;
+    bi.bmiHeader.biWidth = w;
+    bi.bmiHeader.biHeight = -h;
     bi.bmiHeader.biPlanes = 1;
     bi.bmiHeader.biBitCount = 32;
     bi.bmiHeader.biCompression = BI_RGB;
-    std::vector<uint8_t> bgra(static_cast<std::size_t>(width) * height * 4);
-    ::GetDIBits(dc, bitmap, 0, height, bgra.data(), &bi, DIB_RGB_COLORS);
+    std::vector<uint8_t> bgra(static_cast<std::size_t>(w) * h * 4);
+    ::GetDIBits(dc, bitmap, 0, h, bgra.data(), &bi, DIB_RGB_COLORS);
     ::DeleteObject(bitmap);
     ::DeleteDC(dc);
     ::ReleaseDC(nullptr, screen);
@@ -179,6 +181,20 @@ std::vector<uint8_t> ViewPixels(HWND view, int width, int height) {
         rgba[i + 3] = 255;
     }
     return rgba;
+}
+
+// The form's image as it must fill a box of that size: nearest-neighbour, as ViewScale.h says.
+std::vector<uint8_t> Filling(const ViewImage& image, int w, int h) {
+    std::vector<uint8_t> out(static_cast<std::size_t>(w) * h * 4);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const std::size_t from =
+                (static_cast<std::size_t>(ViewSourcePixel(y, h, image.height)) * image.width +
+                 ViewSourcePixel(x, w, image.width)) *
+                4;
+            std::copy_n(&image.rgba[from], 4, &out[(static_cast<std::size_t>(y) * w + x) * 4]);
+        }
+    return out;
 }
 
 void CheckLayout(const Program& p) {
@@ -199,9 +215,14 @@ void CheckLayout(const Program& p) {
         ::GetWindowRect(w, &r);
         ::MapWindowPoints(nullptr, p.window, reinterpret_cast<POINT*>(&r), 2);
         const Rect a = ClientRect(c);
-        const Rect want{Scaled(a.left), Scaled(a.top), Scaled(a.width), Scaled(a.height)};
-        Check(r.left == want.left && r.top == want.top && r.right - r.left == want.width &&
-                  r.bottom - r.top == want.height,
+        // The edges scaled; a label may be wider and higher, for its text.
+        const Rect want{Scaled(a.left), Scaled(a.top), Scaled(a.left + a.width) - Scaled(a.left),
+                        Scaled(a.top + a.height) - Scaled(a.top)};
+        const bool grows = c.kind == ControlKind::Label || c.kind == ControlKind::ScaleMark;
+        const int width = r.right - r.left, height = r.bottom - r.top;
+        Check(r.left == want.left && r.top == want.top &&
+                  (grows ? width >= want.width && height >= want.height
+                         : width == want.width && height == want.height),
               std::string(c.name) + " is at " + std::to_string(r.left) + "," + std::to_string(r.top) + " " +
                   std::to_string(r.right - r.left) + "x" + std::to_string(r.bottom - r.top));
         const std::string cls = ClassOf(w);
@@ -243,15 +264,16 @@ void CheckAgainst(const Program& p, FormFixture& f, const std::string& after) {
         }
     }
     const ViewImage& view = f.form->View();
-    std::vector<uint8_t> shown;
+    std::vector<uint8_t> shown, want;
     WaitFor([&] {
-        shown = ViewPixels(p.Control("PaintBox1"), view.width, view.height);
-        return shown == view.rgba;
+        int w = 0, h = 0;
+        shown = ViewPixels(p.Control("PaintBox1"), &w, &h);
+        want = Filling(view, w, h);
+        return shown == want;
     });
     std::size_t differ = 0;
-    for (std::size_t i = 0; i < shown.size() && i < view.rgba.size(); ++i) differ += shown[i] != view.rgba[i];
-    Check(shown == view.rgba,
-          after + ": " + std::to_string(differ) + " bytes of the view differ from the form's");
+    for (std::size_t i = 0; i < shown.size() && i < want.size(); ++i) differ += shown[i] != want[i];
+    Check(shown == want, after + ": " + std::to_string(differ) + " bytes of the view differ from the form's");
 }
 
 // The save through the real dialog: the proposed name, the extension, the question, a
@@ -409,8 +431,8 @@ int wmain(int argc, wchar_t** argv) {
         CheckAgainst(p, f, std::string("after the key ") + k.key);
     }
     {
-        const ViewImage& view = f.form->View();
-        const std::vector<uint8_t> shown = ViewPixels(p.Control("PaintBox1"), view.width, view.height);
+        int w = 0, h = 0;
+        const std::vector<uint8_t> shown = ViewPixels(p.Control("PaintBox1"), &w, &h);
         std::ofstream((std::wstring(argv[2]) + L"\\view.rgba").c_str(), std::ios::binary)
             .write(reinterpret_cast<const char*>(shown.data()), static_cast<std::streamsize>(shown.size()));
     }

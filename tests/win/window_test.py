@@ -6,7 +6,7 @@ second process), its view against the native build's raster, and what a school i
 Cases:
   window     window_probe's checks; then the view, as the window shows it after the probe's steps,
              equal to the native form's raster after the same steps (FORM_REPLAY)
-  dpi        at 144 DPI the layout scaled by 1.5 and the view drawn whole, in the middle of its box
+  dpi        at 144 DPI the layout scaled by 1.5 and the view filling its box
   zip        the zip holds the program, the licence and 説明.txt, and the program is the one built,
              with its icon, version information and manifest
   installer  the installer's silent install for this user alone, its uninstall entry, then the
