@@ -130,9 +130,10 @@ class Run:
         prefix = "%d " % self.number
 
         def answer():
-            for l in self.probe.log().splitlines():
+            # Only whole lines: the log may be read while the probe is still writing one.
+            for l in self.probe.log().split("\n")[:-1]:
                 if l.startswith(prefix):
-                    return l[len(prefix):]
+                    return l[len(prefix):].rstrip("\r")
             return None
         got = self.w.wait_for("the probe's answer to " + line, answer, timeout, [self.probe, self.app])
         if got.startswith("FAIL"):
