@@ -8,7 +8,8 @@ file(COPY_FILE ${EXE} ${STAGE}/quarnel.exe)
 file(READ ${LICENSE} licence)
 string(REPLACE "\n" "\r\n" licence "${licence}")
 file(WRITE ${STAGE}/LICENSE.txt "${licence}")
-configure_file(${README} ${STAGE}/説明.txt @ONLY)
+# Notepad again: configure_file writes LF lines unless told.
+configure_file(${README} ${STAGE}/説明.txt @ONLY NEWLINE_STYLE CRLF)
 # Sorted entries with the commit's time and fixed permissions: the same source, the same zip.
 execute_process(COMMAND python3 ${STABLE_ZIP} ${ZIP} ${STAGE} Quarnel/ COMMAND_ERROR_IS_FATAL ANY)
 # makensis crashes without a locale (a bare login on a fresh system), and its output must not
