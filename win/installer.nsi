@@ -32,6 +32,7 @@ ShowUninstDetails nevershow
 !define MUI_PAGE_CUSTOMFUNCTION_LEAVE un.AskToClose
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
+!insertmacro MUI_UNPAGE_FINISH
 !insertmacro MUI_LANGUAGE "Japanese"
 
 VIProductVersion "${VERSION4}"
