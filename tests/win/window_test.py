@@ -160,6 +160,10 @@ def case_zip(w, build, replay):
               "the program's version resource: %s" % info)
         readme = z.read("Quarnel/説明.txt").decode("utf-8-sig")
         check("quarnel.exe" in readme and "\r\n" in readme, "説明.txt says nothing of quarnel.exe, or has no CRLF")
+        check("quarnel-%s-setup.exe" % VERSION in readme and "@" not in readme,
+              "説明.txt does not name this version's installer")
+        check("「WindowsによってPCが保護されました」" in readme and "「詳細情報」" in readme,
+              "説明.txt does not say how to run the unsigned program past SmartScreen")
         check(b"GNU GENERAL PUBLIC LICENSE" in z.read("Quarnel/LICENSE.txt"), "LICENSE.txt is not the licence")
 
 
