@@ -235,11 +235,11 @@ def case_installer(w, build, replay):
     check(boxes[1:2] == ["box %s が起動しています。\\n終了してから「再試行」を押してください。" % NAME],
           "the install's box: %s" % boxes)
     check(installed() == before, "the install changed what was installed while Quarnel ran")
-    # Silent runs cannot ask: they fail and change nothing.
+    # Silent runs cannot ask: they fail (2, NSIS's "aborted by the script") and change nothing.
     app = run(w, "setup", [setup, "/S"])
-    check(app.returncode != 0, "the silent install while Quarnel runs ended with 0")
+    check(app.returncode == 2, "the silent install while Quarnel runs ended with %s" % app.returncode)
     app = run(w, "uninstall", uninstall)
-    check(app.returncode != 0, "the silent uninstall while Quarnel runs ended with 0")
+    check(app.returncode == 2, "the silent uninstall while Quarnel runs ended with %s" % app.returncode)
     check(installed() == before, "a silent run changed what was installed while Quarnel ran")
 
     # The uninstall with its pages asks too; once Quarnel is closed, 再試行 removes everything.
