@@ -19,6 +19,8 @@ Name "${NAME}"
 BrandingText "${NAME} ${VERSION}"
 OutFile "${OUT}"
 InstallDir "$LOCALAPPDATA\Programs\Quarnel"
+; A new version goes where the last one is, and finds it running there.
+InstallDirRegKey HKCU "${UNINSTALL_KEY}" "InstallLocation"
 ShowInstDetails nevershow
 ShowUninstDetails nevershow
 

@@ -253,11 +253,16 @@ def case_installer(w, build, replay):
     w.wait_for("the uninstall", lambda: not os.path.exists(folder), 60)
     check(installed() == ({}, False, False), "the uninstall left %s" % (installed(),))
 
-    # Silent: an install, one over it, and the uninstall, which copies itself away and runs from there.
+    # Silent: an install over 0.94's shortcut, one over that, and the uninstall, which copies itself
+    # away and runs from there.
+    old_shortcut = os.path.join(os.path.dirname(shortcut), "Quarnel.lnk")
+    with open(old_shortcut, "wb"):
+        pass
     for _ in range(2):
         app = run(w, "setup", [setup, "/S"])
         check(app.returncode == 0, "the silent install ended with %s\n%s" % (app.returncode, app.log()))
         check_installed()
+    check(not os.path.exists(old_shortcut), "the install left 0.94's shortcut beside its own")
     # Nothing for all users: the machine's part of the registry has no entry.
     r = subprocess.run([WINE, "reg", "query", UNINSTALL_KEY.replace("HKCU", "HKLM")], env=w.wine_env(),
                        capture_output=True, timeout=60)
