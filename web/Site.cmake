@@ -1,6 +1,7 @@
 # Lays out the static site: the page's FILES, the module, the icons rendered from the desktop's
 # SVG, the index with a preload of every module, the service worker with the list of every file
-# and a cache name that changes with any of them, and, given a ZIP, the zip of it all (STABLE_ZIP writes it). Run by the site targets.
+# and a cache name that changes with any of them, and, given a ZIP, the zip of it all (written by
+# STABLE_ZIP). Run by the site targets.
 file(REMOVE_RECURSE ${SITE})
 file(MAKE_DIRECTORY ${SITE})
 # The module first: the page waits for it before anything else.
