@@ -33,6 +33,8 @@ SETUP_DRIVER = None
 # Ctrl++, Ctrl+-, Ctrl+- as the key table maps them (each step of a slider refills on its own).
 PROBE_STEPS = ["Button3", "Button3", "Button10", "Button1", "Button1", "Button1", "Button2", "Button10",
                "LeftVolBar=3", "LeftVolBar=4", "TrackBar1=1", "Button13", "Button12", "Button11"]
+# The installer's and the uninstaller's box while Quarnel runs from the folder (setup_driver's line).
+RUNNING_BOX = "box %s が起動しています。\\n終了してから「再試行」を押してください。" % NAME
 UNINSTALL_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Quarnel"
 
 
@@ -190,7 +192,8 @@ def case_installer(w, build, replay):
     shortcut = os.path.join(users, user, "AppData", "Roaming", "Microsoft", "Windows", "Start Menu", "Programs",
                             NAME + ".lnk")
     files = ("quarnel.exe", "LICENSE.txt", "説明.txt", "uninstall.exe")
-    uninstall = [os.path.join(folder, "uninstall.exe"), "/S", "_?=" + r"C:\users\%s\AppData\Local\Programs\Quarnel" % user]
+    # _?= runs the uninstaller where it is, rather than from a copy: its exit status is then its own.
+    uninstall = [os.path.join(folder, "uninstall.exe"), "/S", r"_?=C:\users\%s\AppData\Local\Programs\Quarnel" % user]
     driver_dir = os.path.join(build, "tests", "win")
 
     def entry():
@@ -219,7 +222,8 @@ def case_installer(w, build, replay):
 
     # With its pages: Japanese, Quarnel's branding, and a finish page that starts the program.
     app = w.start_wine("setup", [setup])
-    pages = drive(w, NAME + " セットアップ", ["@page", "インストール", "next", "@page", "完了", "next", "@gone"])
+    pages = drive(w, NAME + " セットアップ",
+                  ["@page", "インストール", "next", "@page", "完了", "next", "@gone"])
     app.wait(60)
     check(app.returncode == 0, "the install ended with %s\n%s" % (app.returncode, app.log()))
     check([p.split("\t")[1] for p in pages] == [NAME + " " + VERSION] * 2, "the pages' branding: %s" % pages)
@@ -229,11 +233,10 @@ def case_installer(w, build, replay):
 
     # Quarnel running: the install asks to close it, and on キャンセル changes nothing.
     app = w.start_wine("setup", [setup])
-    boxes = drive(w, NAME + " セットアップ", ["@page", "インストール", "next", "@box", "no", "@page", "インストール",
-                                         "cancel", "@gone"])
+    boxes = drive(w, NAME + " セットアップ",
+                  ["@page", "インストール", "next", "@box", "no", "@page", "インストール", "cancel", "@gone"])
     app.wait(60)
-    check(boxes[1:2] == ["box %s が起動しています。\\n終了してから「再試行」を押してください。" % NAME],
-          "the install's box: %s" % boxes)
+    check(boxes[1:2] == [RUNNING_BOX], "the install's box: %s" % boxes)
     check(installed() == before, "the install changed what was installed while Quarnel ran")
     # Silent runs cannot ask: they fail (2, NSIS's "aborted by the script") and change nothing.
     app = run(w, "setup", [setup, "/S"])
@@ -245,8 +248,7 @@ def case_installer(w, build, replay):
     # The uninstall with its pages asks too; once Quarnel is closed, 再試行 removes everything.
     app = w.start_wine("uninstall", [os.path.join(folder, "uninstall.exe")])
     boxes = drive(w, NAME + " アンインストール", ["@page", "ｱﾝｲﾝｽﾄｰﾙ", "next", "@box"])
-    check(boxes[1:] == ["box %s が起動しています。\\n終了してから「再試行」を押してください。" % NAME],
-          "the uninstall's box: %s" % boxes)
+    check(boxes[1:] == [RUNNING_BOX], "the uninstall's box: %s" % boxes)
     check(installed() == before, "the uninstall removed something while Quarnel ran")
     quarnel(["@quit"])
     drive(w, NAME + " アンインストール", ["@box", "retry", "@page", "完了", "next", "@gone"])
