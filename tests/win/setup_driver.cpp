@@ -105,9 +105,8 @@ int wmain(int argc, wchar_t** argv) {
         if (step == "@page" && i + 1 < argc) {
             const std::wstring want = argv[++i];
             const HWND main = GetDlgItem(wizard, IDOK);
-            WaitFor("the page whose button reads " + Narrow(want), [&] {
-                return IsWindowEnabled(main) && Text(main).rfind(want, 0) == 0;
-            });
+            WaitFor("the page whose button reads " + Narrow(want),
+                    [&] { return IsWindowEnabled(main) && Text(main).rfind(want, 0) == 0; });
             std::printf("page %s\t%s\n", Narrow(Text(main)).c_str(),
                         Narrow(Text(GetDlgItem(wizard, kBranding))).c_str());
         } else if (step == "next") {
