@@ -12,7 +12,8 @@ Cases:
   installer  the installer through its pages and silent, for this user alone, with Quarnel running
              and not: its branding, the finish page that starts Quarnel, the box that asks to close
              it, silent runs that fail and change nothing while it runs, the uninstall entry and the
-             shortcut under one name, the uninstaller through its pages and silent
+             shortcut under one name, the uninstaller through its pages and silent, a new install
+             where the last one is
 """
 import argparse
 import os
@@ -273,6 +274,16 @@ def case_installer(w, build, replay):
     w.wait_for("the uninstall", lambda: not os.path.exists(folder), 60)
     w.wait_for("the uninstall entry removed", lambda: not entry()[0], 60)
     check(not os.path.exists(shortcut), "the uninstall left the shortcut")
+
+    # A new version goes where the last one is, though that be not the default folder.
+    elsewhere = os.path.join(w.prefix, "drive_c", "Elsewhere", "quarnel.exe")
+    app = run(w, "setup", [setup, "/S", r"/D=C:\Elsewhere"])
+    check(app.returncode == 0, "the silent install into C:\\Elsewhere ended with %s\n%s" % (app.returncode, app.log()))
+    first = os.stat(elsewhere).st_mtime_ns
+    app = run(w, "setup", [setup, "/S"])
+    check(app.returncode == 0, "the silent install over it ended with %s\n%s" % (app.returncode, app.log()))
+    check(os.stat(elsewhere).st_mtime_ns != first and not os.path.exists(folder),
+          "the second install did not go where the first one is")
 
 
 CASES = {"window": case_window, "dpi": case_dpi, "zip": case_zip, "installer": case_installer}
