@@ -1,12 +1,18 @@
 # Lays out the static site: the page's FILES, the module, the icons rendered from the desktop's
 # SVG, the index with a preload of every module, the service worker with the list of every file
-# and a cache name that changes with any of them, and, given a ZIP, the zip of it all. Run by the site targets.
+# and a cache name that changes with any of them, and, given a ZIP, the zip of it all (written by
+# STABLE_ZIP). Run by the site targets.
 file(REMOVE_RECURSE ${SITE})
 file(MAKE_DIRECTORY ${SITE})
 # The module first: the page waits for it before anything else.
 set(PRELOADS "<link rel=\"modulepreload\" href=\"quarnel.js\">\n")
 foreach(f ${FILES})
   if(f STREQUAL "index.html" OR f STREQUAL "sw.js")
+    continue()
+  endif()
+  if(f STREQUAL "manifest.webmanifest")
+    # The project's version, for an admin to see which one a server hosts.
+    configure_file(${SOURCE}/${f} ${SITE}/${f} @ONLY)
     continue()
   endif()
   file(COPY ${SOURCE}/${f} DESTINATION ${SITE})
@@ -45,7 +51,6 @@ set(FILE_LIST "${list}")
 configure_file(${SOURCE}/sw.js ${SITE}/sw.js @ONLY)
 
 if(ZIP)
-  file(REMOVE ${ZIP})
-  find_program(ZIP_PROGRAM zip REQUIRED)
-  execute_process(COMMAND ${ZIP_PROGRAM} -q -X -r ${ZIP} . WORKING_DIRECTORY ${SITE} COMMAND_ERROR_IS_FATAL ANY)
+  # Sorted entries with the commit's time and fixed permissions: the same source, the same zip.
+  execute_process(COMMAND python3 ${STABLE_ZIP} ${ZIP} ${SITE} COMMAND_ERROR_IS_FATAL ANY)
 endif()

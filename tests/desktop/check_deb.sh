@@ -29,9 +29,11 @@ for f in ./usr/bin/quarnel ./usr/share/man/man1/quarnel.1.gz ./usr/share/doc/qua
   grep -qx "$f" <<<"$files" || fail "the package lacks $f"
 done
 
-# One version everywhere: the project, the changelog, the software-centre release.
+# One version everywhere: the project, the changelog, the software-centre release, the manual.
 [ "$(dpkg-parsechangelog -l "$src/desktop/changelog" -S Version)" = "$version" ] \
   || fail "desktop/changelog does not start with $version"
 grep -q "<release version=\"$version\"" "$src/desktop/invalid.quarnel.Quarnel.metainfo.xml" \
   || fail "the metainfo has no release $version"
+grep -q "^\.TH QUARNEL 1 .* \"quarnel $version\"" "$src/desktop/quarnel.1" \
+  || fail "the manual page's title is not of quarnel $version"
 echo "package $(basename "$deb") passes lintian"

@@ -29,6 +29,7 @@ test('chromium: the page is installable as an app under its Japanese name', asyn
     assert.equal(manifest.name, '正弦波発信器');
     assert.equal(manifest.lang, 'ja');
     assert.equal(manifest.display, 'standalone');
+    assert.equal(manifest.version, process.env.QUARNEL_VERSION);
 });
 
 for (const engine of ['chromium', 'firefox']) {
