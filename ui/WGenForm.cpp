@@ -17,6 +17,7 @@
 #include <QSlider>
 #include <QTimer>
 #include <filesystem>
+#include <mutex>
 
 #include "export/posix/ReplaceFile.h"
 #include "form/Keys.h"
@@ -50,14 +51,16 @@ public:
 TDualWaveGen::TDualWaveGen(AudioOutputFactory audio, std::unique_ptr<Dialogs> dialogs, QWidget* parent)
     : QMainWindow(parent), dialogs_(dialogs ? std::move(dialogs) : MakeQtDialogs()) {
     // Notifications come from the device's thread; they are handled here, on the UI thread,
-    // one at a time and in the order they were posted.
+    // one at a time and in the order they were posted. They wait in a queue under a mutex of
+    // ours, and the call queued to fetch each is made by name, so only Qt touches its memory:
+    // a functor made on the device's thread would reach this one through Qt's futex, which
+    // ThreadSanitizer cannot see, and now and then be reported as raced.
     NotificationPoster post = [this](const DeviceNotification& n) {
-        QMetaObject::invokeMethod(
-            this,
-            [this, n] {
-                if (form_) form_->OnDeviceNotification(n);
-            },
-            Qt::QueuedConnection);
+        {
+            const std::lock_guard lock(notificationsMutex_);
+            notifications_.push_back(n);
+        }
+        QMetaObject::invokeMethod(this, "TakeNotification", Qt::QueuedConnection);
     };
     std::unique_ptr<AudioOutput> output = audio ? audio(std::move(post)) : MakeDesktopAudioOutput(std::move(post));
 
@@ -78,6 +81,19 @@ TDualWaveGen::TDualWaveGen(AudioOutputFactory audio, std::unique_ptr<Dialogs> di
 
 TDualWaveGen::~TDualWaveGen() {
     form_.reset();
+}
+
+// Each queued call takes the oldest notification: calls and notifications pair off in order, so
+// each one is handled where its call stands among the other queued events.
+void TDualWaveGen::TakeNotification() {
+    DeviceNotification n;
+    {
+        const std::lock_guard lock(notificationsMutex_);
+        if (notifications_.empty()) return;
+        n = notifications_.front();
+        notifications_.pop_front();
+    }
+    if (form_) form_->OnDeviceNotification(n);
 }
 
 QObject* TDualWaveGen::Named(std::string_view name) const {

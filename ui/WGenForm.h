@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QMainWindow>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 
@@ -43,6 +45,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Hands the oldest queued device notification to the form, on the UI thread.
+    Q_INVOKABLE void TakeNotification();
     void BuildMenu();
     void BuildControls();
     void ConnectHandlers();
@@ -73,6 +77,8 @@ private:
     CivilDate Today() override;
     std::string_view PathSeparators() const override;
 
+    std::mutex notificationsMutex_;
+    std::deque<DeviceNotification> notifications_;     // posted by the device's thread
     std::unordered_map<std::string, QObject*> named_;  // every control, timer and menu item
     std::unique_ptr<Dialogs> dialogs_;
     WaveWriteOptions writeOptions_;

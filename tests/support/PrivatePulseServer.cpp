@@ -201,7 +201,8 @@ bool PrivatePulseServer::WaitForSoundToEnd(std::chrono::milliseconds silence, st
     const auto seconds = [](std::size_t samples) { return std::to_string(static_cast<double>(samples) / 2 / 44100) + " s"; };
     return Fail("WaitForSoundToEnd: no " + Ms(silence) + " of silence after the sound within " + Ms(timeout) +
                 ": recorded " + seconds(total) + (soundEnd ? ", sound until " + seconds(soundEnd) : ", all silent") +
-                (recorder_.Running() ? "" : "; the recorder has stopped"));
+                (recorder_.Running() ? "" : "; the recorder has stopped") +
+                (server_.Running() ? "" : "; the server has stopped"));
 }
 
 std::vector<int16_t> PrivatePulseServer::StopRecorder() {

@@ -31,7 +31,7 @@ inline std::size_t EndOfSound(const std::vector<int16_t>& rec) {
 // Waits until the recording holds at least `soundSamples` non-zero samples and, after the last of
 // them, `silentSamples` of silence: the end of a play has reached the monitor. Holds the event
 // loop running meanwhile.
-inline bool WaitForSoundThenSilence(const support::PrivatePulseServer& server, std::size_t soundSamples,
+inline bool WaitForSoundThenSilence(support::PrivatePulseServer& server, std::size_t soundSamples,
                                     std::size_t silentSamples, int timeoutMs = kHungMs) {
     const bool reached = QTest::qWaitFor(
         [&] {
@@ -44,18 +44,20 @@ inline bool WaitForSoundThenSilence(const support::PrivatePulseServer& server, s
         },
         timeoutMs);
     if (!reached) {
-        // Whether the recording stalled, the sound went on, or too little of it was heard.
+        // Whether the recording stalled, the sound went on, or too little of it was heard; a
+        // recording stalls when the server has gone, and its log then says why.
         const std::vector<int16_t> rec = server.Recording();
         const std::size_t end = EndOfSound(rec);
         qWarning("recorded %zu samples, sound up to %zu, %zu of them sound", rec.size(), end,
                  static_cast<std::size_t>(
                      std::count_if(rec.begin(), rec.end(), [](int16_t s) { return s != 0; })));
+        if (!server.Running()) qWarning("the server has stopped:\n%s", server.Log().c_str());
     }
     return reached;
 }
 
 // Waits until the recording holds at least `soundSamples` non-zero samples.
-inline bool WaitForSound(const support::PrivatePulseServer& server, std::size_t soundSamples,
+inline bool WaitForSound(support::PrivatePulseServer& server, std::size_t soundSamples,
                          int timeoutMs = kHungMs) {
     return WaitForSoundThenSilence(server, soundSamples, 0, timeoutMs);
 }
