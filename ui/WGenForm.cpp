@@ -21,6 +21,7 @@
 #include "form/Keys.h"
 #include "form/Layout.h"
 #include "ui/Accessible.h"
+#include "ui/Fonts.h"
 #include "ui/Layout.h"
 #include "ui/PaintBox.h"
 
@@ -51,7 +52,7 @@ TDualWaveGen::TDualWaveGen(AudioOutputFactory audio, std::unique_ptr<Dialogs> di
     setWindowTitle(QString::fromUtf8(kWindowTitle));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    QFont font(QString::fromUtf8(kWindowFont));
+    QFont font(WindowFontFamily());
     font.setPixelSize(kWindowFontPixels);
     setFont(font);
 
