@@ -32,8 +32,8 @@ QIcon WindowIcon() {
 
 // Work the window needs but the display connection does not, each on a thread of its own: the
 // font configuration, which the first font waits for, and the sine table, which is not needed
-// until the form is made at the end of the window's build. On one thread the table kept
-// QApplication waiting for the font configuration by about a millisecond.
+// until the form is made at the end of the window's build. With both on one thread, a busy
+// machine kept the start-up waiting about a millisecond after QApplication for the table.
 template <typename Work>
 std::jthread BesideStartUp(Work work) {
     const int startingCpu = sched_getcpu();
