@@ -30,11 +30,14 @@ QIcon WindowIcon() {
     return icon;
 }
 
-// Work the window needs but the display connection does not: the font configuration and the
-// sine table, done on a thread of its own while QApplication connects to the display.
-std::jthread StartSideWork() {
+// Work the window needs but the display connection does not, each on a thread of its own: the
+// font configuration, which the first font waits for, and the sine table, which is not needed
+// until the form is made at the end of the window's build. With both on one thread, a busy
+// machine kept the start-up waiting about a millisecond after QApplication for the table.
+template <typename Work>
+std::jthread BesideStartUp(Work work) {
     const int startingCpu = sched_getcpu();
-    return std::jthread([startingCpu] {
+    return std::jthread([startingCpu, work] {
         // A new thread starts on its parent's CPU and, for the few milliseconds it lives,
         // would take turns with the start-up there instead of running beside it.
         cpu_set_t cpus;
@@ -42,8 +45,7 @@ std::jthread StartSideWork() {
             CPU_CLR(startingCpu, &cpus);
             (void)sched_setaffinity(0, sizeof cpus, &cpus);
         }
-        LoadFontConfiguration();
-        (void)StandardSineTable();
+        work();
     });
 }
 
@@ -78,9 +80,12 @@ private:
 }  // namespace
 
 int RunApplication(int& argc, char** argv, const std::function<void(TDualWaveGen&)>& onShown) {
-    std::jthread sideWork = StartSideWork();
+    // The table is a function-local static: the form's first use waits for this thread if it
+    // has not finished.
+    std::jthread sineTable = BesideStartUp([] { (void)StandardSineTable(); });
+    std::jthread fontConfiguration = BesideStartUp(LoadFontConfiguration);
     QApplication app(argc, argv);
-    sideWork.join();
+    fontConfiguration.join();
     QApplication::setApplicationName(QStringLiteral("quarnel"));
     QApplication::setApplicationDisplayName(QStringLiteral("Quarnel"));
     // Wayland compositors find the name and icon of the window through quarnel.desktop.

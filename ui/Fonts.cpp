@@ -30,6 +30,14 @@ void InstallFontFallbacks() {
     QFont::insertSubstitutions(QString::fromUtf8(kWindowFont), JapaneseGothicFamilies());
 }
 
+QString WindowFontFamily() {
+    const QString designed = QString::fromUtf8(kWindowFont);
+    if (QFontDatabase::hasFamily(designed)) return designed;
+    for (const QString& family : QFont::substitutes(designed))
+        if (QFontDatabase::hasFamily(family)) return family;
+    return designed;
+}
+
 QString MissingJapaneseFontNote(const QStringList& installedFamilies) {
     for (const QString& family : JapaneseGothicFamilies())
         if (installedFamilies.contains(family, Qt::CaseInsensitive)) return {};

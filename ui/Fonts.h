@@ -13,6 +13,12 @@ QStringList JapaneseGothicFamilies();
 // so the captions render as glyphs where the original font is not installed.
 void InstallFontFallbacks();
 
+// The family the window's font resolves to: the designer's own where it is installed, else the
+// first installed of its substitutes, else the designer's name (Qt then falls back as it can).
+// Naming the installed family directly spares Qt a fontconfig fallback search for the missing
+// one at every size and weight of the window; the font, and so every pixel, is the same.
+QString WindowFontFamily();
+
 // The line to print when none of those fonts is among the installed families, else empty.
 QString MissingJapaneseFontNote(const QStringList& installedFamilies);
 

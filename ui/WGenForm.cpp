@@ -24,6 +24,7 @@
 #include "form/Layout.h"
 #include "playback/pulse/PulseAudioOutput.h"
 #include "ui/Accessible.h"
+#include "ui/Fonts.h"
 #include "ui/Layout.h"
 #include "ui/PaintBox.h"
 
@@ -67,7 +68,7 @@ TDualWaveGen::TDualWaveGen(AudioOutputFactory audio, std::unique_ptr<Dialogs> di
     setWindowTitle(QString::fromUtf8(kWindowTitle));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    QFont font(QString::fromUtf8(kWindowFont));
+    QFont font(WindowFontFamily());
     font.setPixelSize(kWindowFontPixels);
     setFont(font);
 

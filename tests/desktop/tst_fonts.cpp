@@ -10,6 +10,7 @@
 #include <QtTest>
 #include <cstring>
 
+#include "form/Layout.h"
 #include "ui/Fonts.h"
 #include "ui/WGenForm.h"
 
@@ -48,11 +49,16 @@ private slots:
         if (!*current->family) {
             QVERIFY2(note.contains(QLatin1String("fonts-ipafont-gothic")), qPrintable(note));
             QVERIFY(!note.contains(u'\n'));
+            // Nothing to name: the designer's font stays, and Qt falls back from it as it can.
+            QCOMPARE(WindowFontFamily(), QString::fromUtf8(kWindowFont));
             return;
         }
         QVERIFY2(note.isEmpty(), qPrintable(note));
         TDualWaveGen w;
         QCOMPARE(QFontInfo(w.font()).family(), QLatin1String(current->family));
+        // The window names the family it gets (Qt keeps substitutes in lower case), so loading
+        // it needs no fallback search.
+        QCOMPARE(w.font().family().toCaseFolded(), QString::fromLatin1(current->family).toCaseFolded());
         // Controls with their own size and weight keep the family.
         auto* digit = w.findChild<QLabel*>(QStringLiteral("Label1"));
         QVERIFY(digit);
