@@ -6,7 +6,8 @@
 //     Name=N   the slider moved to N
 //   PlayBtn is the whole two-second play: buffers A and B queued, A returned and refilled once,
 //   then the timer ends it. PlayBtn:2 is the same play whose timer came only after B, too, had
-//   come back and been refilled, as a late timer on a busy machine has it. WaveS1 saves under
+//   come back and been refilled, as a late timer on a busy machine has it. PlayBtn/Name (or
+//   PlayBtn:2/Name) is a play with a click on Name while A and B are still queued. WaveS1 saves under
 //   the proposed name; WaveS1! does so even while the item is greyed, as a command sent straight
 //   to a window (the Windows probe's) does.
 //
@@ -40,7 +41,7 @@ struct Replay {
     }
 
     // `returned`: the buffers that come back, and are refilled, before the timer ends the play.
-    void Play(int returned) {
+    void Play(int returned, const std::string& during) {
         played.clear();
         f.Play();
         auto queue = f.fake->Queue();
@@ -49,6 +50,10 @@ struct Replay {
                                      " buffers, not A and B");
         Append(played, queue[0]);
         Append(played, queue[1]);
+        if (!during.empty()) {
+            f.form->Click(during);
+            f.Pump();
+        }
         if (!f.fake->ReturnNext()) throw std::runtime_error("nothing to return");
         f.Pump();
         queue = f.fake->Queue();
@@ -69,10 +74,17 @@ struct Replay {
             f.form->SliderMoved(step.substr(0, eq), std::stoi(step.substr(eq + 1)));
             return;
         }
+        std::string during;
+        if (const auto slash = step.find('/'); step.rfind("PlayBtn", 0) == 0 && slash != std::string::npos) {
+            during = step.substr(slash + 1);
+            step.erase(slash);
+            if (!FindControl(during)) throw std::runtime_error("no control " + during);
+        }
         if (step == "PlayBtn" || step == "PlayBtn:2") {
             if (!f.form->Enabled("PlayBtn")) throw std::runtime_error("PlayBtn is greyed");
-            return Play(step == "PlayBtn" ? 1 : 2);
+            return Play(step == "PlayBtn" ? 1 : 2, during);
         }
+        if (!during.empty()) throw std::runtime_error("a click during " + step + ": only a play lasts");
         if (!FindControl(step) && step != "WaveS1" && step != "Exit1")
             throw std::runtime_error("no control " + step);
         if (!forced && !f.form->Enabled(step))

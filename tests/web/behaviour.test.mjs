@@ -360,7 +360,10 @@ class Run {
 // A model's ways: each play as the timer ends it either after buffer A's refill or after B's.
 function expand(model) {
     let runs = [[]];
-    for (const s of model || []) runs = runs.flatMap((r) => (s === 'PlayBtn' ? [[...r, s], [...r, 'PlayBtn:2']] : [[...r, s]]));
+    for (const s of model || []) {
+        const late = s.replace(/^PlayBtn(?=\/|$)/, 'PlayBtn:2');
+        runs = runs.flatMap((r) => (late !== s ? [[...r, s], [...r, late]] : [[...r, s]]));
+    }
     return runs;
 }
 
