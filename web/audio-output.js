@@ -14,7 +14,8 @@
 // of ours: "open" once the context runs, "done" with the id of each buffer that has played (or
 // that a reset or close returned), "close", and "lost" with a reason when the browser stops the
 // context on its own ("refused": it never started, before any "open"; "suspended",
-// "interrupted", "closed": it stopped mid-play, as on the iPad's lock screen). After "lost" the
+// "interrupted", "closed": it stopped mid-play, as on the iPad's lock screen; "stalled": its
+// clock never reached the play's first frame). After "lost" the
 // device is still open: the caller resets and closes it as after any lost device.
 //
 // A play is heard only some time after its open: the first buffer starts a little ahead of the
@@ -229,11 +230,15 @@ export class WebAudioOutput {
         const start = this.start;
         if (start.scheduled) return;
         start.scheduled = true;
+        // A context that says it runs while its clock stands still (Chromium's, when the sound
+        // server stops answering) would hold the play, and its button, for ever.
+        const since = Date.now();
         const wait = () => {
             if (start !== this.start) return;
             const ahead = (startTime - this.context.currentTime) * 1000;
             if (ahead <= 0) this.endStart(startTime);
-            else start.timer = setTimeout(wait, ahead);
+            else if (Date.now() - since > START_TIMEOUT_MS) this.post('lost', start.handle, 0, 'stalled');
+            else start.timer = setTimeout(wait, Math.min(ahead, 250));
         };
         wait();
     }

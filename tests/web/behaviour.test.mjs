@@ -11,6 +11,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import {after, before, describe, test} from 'node:test';
 import {setTimeout as sleep} from 'node:timers/promises';
+import {isDeepStrictEqual} from 'node:util';
 
 import {ENGINES, RATE, ROOT, Session, alignRecording, openBrowser, waitFor} from './support.mjs';
 import {openPage, pixelDifference, replay, viewPixels} from './window.mjs';
@@ -55,7 +56,7 @@ function standInPicker() {
 
 // Keys as the table names them, as [key, ...modifiers] in puppeteer's names.
 function keyOf(name, layoutKeys) {
-    const named = {Space: 'Space', Enter: 'Enter', Escape: 'Escape', Tab: 'Tab', Up: 'ArrowUp', Down: 'ArrowDown',
+    const named = {Space: ' ', Enter: 'Enter', Escape: 'Escape', Tab: 'Tab', Up: 'ArrowUp', Down: 'ArrowDown',
         Left: 'ArrowLeft', Right: 'ArrowRight', ...layoutKeys};
     const parts = name.split('+').filter(Boolean);
     const key = name.endsWith('+') ? '+' : parts.pop();
@@ -250,14 +251,14 @@ class Run {
             case 'values': {
                 const seen = await page.evaluate((names) => Object.fromEntries(names.map((n) => [n, Number(document.getElementById(n).value)])),
                     Object.keys(want));
-                return JSON.stringify(seen) === JSON.stringify(want) ? '' : `${JSON.stringify(seen)}`;
+                return isDeepStrictEqual(seen, want) ? '' : `${JSON.stringify(seen)}`;
             }
             case 'enabled': {
                 const seen = await page.evaluate((names) => Object.fromEntries(names.map((n) => {
                     const el = document.getElementById(n);
                     return [n, el.getAttribute('role') === 'menuitem' ? el.getAttribute('aria-disabled') !== 'true' : !el.disabled];
                 })), Object.keys(want));
-                return JSON.stringify(seen) === JSON.stringify(want) ? '' : `${JSON.stringify(seen)}`;
+                return isDeepStrictEqual(seen, want) ? '' : `${JSON.stringify(seen)}`;
             }
             case 'box': {
                 const seen = (await state()).box;

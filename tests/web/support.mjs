@@ -485,7 +485,7 @@ async function openWebKit(session, env, downloads) {
 
 // A key of puppeteer's names as WebDriver's key codes give it.
 function webDriverKey(key) {
-    const codes = {Space: '\uE00D', Enter: '\uE007', Escape: '\uE00C', Tab: '\uE004', Backspace: '\uE003', End: '\uE010',
+    const codes = {' ': '\uE00D', Enter: '\uE007', Escape: '\uE00C', Tab: '\uE004', Backspace: '\uE003', End: '\uE010',
         ArrowLeft: '\uE012', ArrowUp: '\uE013', ArrowRight: '\uE014', ArrowDown: '\uE015',
         Shift: '\uE008', Control: '\uE009', Alt: '\uE00A'};
     return codes[key] || key;
