@@ -330,7 +330,11 @@ class Run {
         const seconds = (last.end - last.start) / RATE;
         if (Math.abs(seconds - want.seconds) > 0.1) return `the last play is ${seconds.toFixed(3)} s long`;
         const heard = r.subarray(2 * last.start);
-        return this.model((n) => alignRecording(heard, n.played, {whole: false}).error || '');
+        const left = (a, from) => Array.from({length: 12}, (_, i) => a[2 * (from + i)]).join(' ');
+        return this.model((n) => {
+            const error = alignRecording(heard, n.played, {whole: false}).error;
+            return error ? `${error}; the sound's first frames (left) ${left(heard, 0)}, the model's ${left(n.played, 0)}` : '';
+        });
     }
 
     async savedFiles() {
@@ -386,6 +390,7 @@ async function runScenario(t, engine, shared, scenario) {
     }
     for (const f of fs.readdirSync(page.downloads)) fs.rmSync(path.join(page.downloads, f), {recursive: true});
     const setup = scenario.setup || {};
+    if (setup.files) throw new Error('the page has no save folder to put files in before the start: the table must say so in cannot');
     await page.setScale(setup.fitted ? {width: 1180, height: 820, scale: 1} : {width: 800, height: 700, scale: setup.scale || 1});
     await openPage(page, shared.site.url + (setup.address || ''));
     if (setup.fitted) {
