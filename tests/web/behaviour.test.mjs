@@ -231,6 +231,8 @@ class Run {
                 box: box && {title: box.querySelector('.title').textContent, text: box.querySelector('p').textContent,
                     buttons: [...box.querySelectorAll('.buttons button')].map((b) => b.textContent)},
                 dialog: ask && {proposed: ask.querySelector('input').value, focused: document.activeElement === ask.querySelector('input')},
+                // A box closes a moment before the form hears of it: till then it takes no key.
+                formAsks: globalThis.quarnel.form.dialogOpen(),
                 address: (() => {
                     const q = new URLSearchParams(location.search);
                     q.delete('test');
@@ -261,8 +263,8 @@ class Run {
                 return isDeepStrictEqual(seen, want) ? '' : `${JSON.stringify(seen)}`;
             }
             case 'box': {
-                const seen = (await state()).box;
-                if (want === null) return seen ? `a box is open: ${JSON.stringify(seen)}` : '';
+                const {box: seen, dialog, formAsks} = await state();
+                if (want === null) return seen ? `a box is open: ${JSON.stringify(seen)}` : !dialog && formAsks ? 'the form has not heard that the box closed' : '';
                 if (!seen) return 'no box is open';
                 const kind = {warning: ['警告', ['OK']], information: ['情報', ['OK']], question: ['情報', ['はい(Y)', 'いいえ(N)']]}[want.kind];
                 const textOk = 'text' in want ? seen.text === want.text : seen.text.startsWith(want.textStarts);
@@ -270,8 +272,8 @@ class Run {
                     ? '' : `the box is ${JSON.stringify(seen)}`;
             }
             case 'dialog': {
-                const seen = (await state()).dialog;
-                if (want === null) return seen ? 'the save dialog is open' : '';
+                const {dialog: seen, box, formAsks} = await state();
+                if (want === null) return seen ? 'the save dialog is open' : !box && formAsks ? 'the form has not heard that the dialog closed' : '';
                 if (!seen) return 'no save dialog is open';
                 return seen.focused ? '' : `the save dialog is open, but its name field has no focus (${(await state()).focus})`;
             }
