@@ -162,7 +162,15 @@ function armWhenHeard(name, timer, since = null) {
         return;
     }
     if (name === 'Timer1') output.endAfter(timer.interval, since);
-    timer.id = setInterval(() => form.timerFired(name), timer.interval);
+    timer.id = setInterval(() => fireTimer(name, timer), timer.interval);
+}
+
+// A play whose clock stands still at its end has lost its sound server, and is told so in a
+// moment: its end waits for that, or for the clock to move on.
+function fireTimer(name, timer) {
+    if (timers.get(name) !== timer) return;
+    if (name === 'Timer1' && output.clockStands()) setTimeout(() => fireTimer(name, timer), 50);
+    else form.timerFired(name);
 }
 
 // Where a save goes: the browser's save picker; the share sheet in a home-screen app, which

@@ -249,6 +249,21 @@ describe('the start of a play', () => {
         assert.equal(await heard, null, 'whoever waited for the first frame goes on');
     });
 
+    test('a clock that stops mid-play loses the play within a second', async () => {
+        const {output, events} = makeOutput((h) => {
+            output.write(h, 1, silence);
+            output.write(h, 2, silence);
+        });
+        output.open();
+        await output.heard();
+        const context = StandInContext.made[0];
+        context.time = context.currentTime;
+        const stopped = Date.now();
+        // Told within the second, or not at all.
+        await until('the loss', () => events.includes('close') || Date.now() - stopped > 1000);
+        assert.deepEqual(events, ['open', 'lost stalled', 'done 1', 'done 2', 'close']);
+    });
+
     // The draft Audio Session API: the type counts for audio that starts after it is set.
     test('the audio session plays as media from the first sound on', async () => {
         let type = 'auto';
