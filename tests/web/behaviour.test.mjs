@@ -14,7 +14,7 @@ import {setTimeout as sleep} from 'node:timers/promises';
 import {isDeepStrictEqual} from 'node:util';
 
 import {ENGINES, RATE, ROOT, Session, alignRecording, openBrowser, waitFor} from './support.mjs';
-import {openPage, pixelDifference, replay, viewPixels} from './window.mjs';
+import {decodePng, openPage, pixelDifference, replay, viewPixels} from './window.mjs';
 
 const TABLE = JSON.parse(fs.readFileSync(path.join(ROOT, 'tests/behaviour/scenarios.json'), 'utf8'));
 const ONLY = process.env.QUARNEL_SCENARIO || '';  // a part of a name: those scenarios alone
@@ -308,7 +308,10 @@ class Run {
         const pixels = await viewPixels(this.page);
         const box = await this.rect('PaintBox1');
         if (Math.abs(box.width - 616) > 1e-3 || Math.abs(box.height - 337) > 1e-3) return `the view's box is ${box.width} x ${box.height}`;
-        return this.model((n) => pixelDifference(pixels, n.view));
+        const scale = this.scenario.setup?.scale || 1;
+        const shot = scale === 1 ? null
+            : decodePng(Buffer.from(await this.page.raw.screenshot({clip: {x: box.left, y: box.top, width: box.width, height: box.height}})));
+        return this.model((n) => pixelDifference(pixels, n.view) || (shot ? screenDifference(shot, n.view, scale) : ''));
     }
 
     // The sound so far, in plays: runs of sound apart by at least 50 ms of silence.
@@ -364,6 +367,27 @@ class Run {
     }
 }
 
+// On screen at a display scale the view fills its box, every device pixel one of the image's
+// pixels, unsmoothed: the one under it, or a neighbour where the browser's rounding of a
+// fractional scale puts the edge a device pixel aside. The box's far edge may fall between two
+// device pixels (616 x 1.25 from x = 12.5), where the last one is shared with what lies beyond.
+function screenDifference(shot, view, scale) {
+    const width = Math.round(616 * scale), height = Math.round(337 * scale);
+    if (Math.abs(shot.width - width) > 1 || Math.abs(shot.height - height) > 1) return `the view is ${shot.width} x ${shot.height} device pixels on screen, not ${width} x ${height}`;
+    const near = (v, max) => [...new Set([Math.floor(v / scale), Math.floor((v + 0.5) / scale), Math.floor((v + 1) / scale)])].filter((i) => i < max);
+    for (let y = 0; y < shot.height - 1; ++y) {
+        for (let x = 0; x < shot.width - 1; ++x) {
+            const got = shot.at(x, y).join();
+            const found = near(y, 337).some((Y) => near(x, 616).some((X) => {
+                const at = 4 * (Y * 616 + X);
+                return [view[at], view[at + 1], view[at + 2]].join() === got;
+            }));
+            if (!found) return `on screen, device pixel (${x}, ${y}) is ${got}, none of the image's pixels about (${Math.floor(x / scale)}, ${Math.floor(y / scale)})`;
+        }
+    }
+    return '';
+}
+
 // A model's ways: each play as the timer ends it either after buffer A's refill or after B's.
 function expand(model) {
     let runs = [[]];
@@ -395,6 +419,8 @@ async function runScenario(t, engine, shared, scenario) {
     if (setup.files) throw new Error('the page has no save folder to put files in before the start: the table must say so in cannot');
     await page.setScale(setup.fitted ? {width: 1180, height: 820, scale: 1} : {width: 800, height: 700, scale: setup.scale || 1});
     await openPage(page, shared.site.url + (setup.address || ''));
+    const ratio = await page.evaluate(() => devicePixelRatio);
+    if (Math.abs(ratio - (setup.scale || 1)) > 1e-6) throw new Error(`the page runs at a device pixel ratio of ${ratio}, not ${setup.scale || 1}`);
     if (setup.fitted) {
         const fit = await page.evaluate(() => {
             const r = document.getElementById('fit').getBoundingClientRect();
