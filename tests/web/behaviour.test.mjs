@@ -406,9 +406,8 @@ async function open(engine, session, pulse) {
 
 async function runScenario(t, engine, shared, scenario) {
     let {session, page, pulse} = shared;
-    let own = null;
     if (ownServer(scenario)) {
-        own = new Session();
+        const own = new Session();
         t.after(() => own.close());
         session = own;
         pulse = scenario.setup?.server === 'none' ? null : await own.pulse();
@@ -430,15 +429,18 @@ async function runScenario(t, engine, shared, scenario) {
     }
     if (pulse) await pulse.startRecording();
     const run = new Run({engine, page, pulse: pulse || {recording: () => new Int16Array(0)}, session, scenario, t});
-    for (const [i, step] of scenario.steps.entries()) {
-        try {
-            await run.step(step);
-        } catch (error) {
-            error.message = `step ${i + 1} ${JSON.stringify(step)}: ${error.message}`;
-            throw error;
+    try {
+        for (const [i, step] of scenario.steps.entries()) {
+            try {
+                await run.step(step);
+            } catch (error) {
+                error.message = `step ${i + 1} ${JSON.stringify(step)}: ${error.message}`;
+                throw error;
+            }
         }
+    } finally {
+        if (pulse) await pulse.stopRecording().catch(() => {});
     }
-    if (pulse) await pulse.stopRecording();
 }
 
 for (const engine of ENGINES) {
