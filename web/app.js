@@ -118,7 +118,9 @@ const face = {
                 return;
             default:
                 downloadFile(name, bytes);
-                showNote(`「${name}」をダウンロードしました。ブラウザのダウンロード フォルダにあります。`);
+                // No name: the browser gives the file another one where one is taken already
+                // ("1000Hz(1).wav"), and the page never learns which.
+                showNote('WAVE ファイルをダウンロードしました。ブラウザのダウンロード フォルダにあります。');
                 queueMicrotask(() => form.answer(id, ''));
         }
     },
@@ -160,7 +162,15 @@ function armWhenHeard(name, timer, since = null) {
         return;
     }
     if (name === 'Timer1') output.endAfter(timer.interval, since);
-    timer.id = setInterval(() => form.timerFired(name), timer.interval);
+    timer.id = setInterval(() => fireTimer(name, timer), timer.interval);
+}
+
+// A play whose clock stands still at its end has lost its sound server, and is told so in a
+// moment: its end waits for that, or for the clock to move on.
+function fireTimer(name, timer) {
+    if (timers.get(name) !== timer) return;
+    if (name === 'Timer1' && output.clockStands()) setTimeout(() => fireTimer(name, timer), 50);
+    else form.timerFired(name);
 }
 
 // Where a save goes: the browser's save picker; the share sheet in a home-screen app, which
@@ -184,9 +194,21 @@ function paintView() {
 }
 
 // A link for the class: ?f=HZ&v=VOL opens the page at that tone. The form clamps the frequency
-// as the digits do, the volume stays within its slider; anything but a whole number is ignored.
+// as the digits do, the volume stays within its slider. Full-width digits, as typed with the IME
+// on, are digits; anything but a whole number is ignored, and goes from the address at once, so
+// that the link handed on is the tone on screen.
 function openLink() {
-    const whole = (key) => (/^-?\d+$/.test(query.get(key) ?? '') ? Number(query.get(key)) : null);
+    const url = new URL(location.href);
+    const whole = (key) => {
+        if (!query.has(key)) return null;
+        const text = (query.get(key) ?? '').normalize('NFKC').trim();
+        if (/^-?\d+$/.test(text)) {
+            if (text !== query.get(key)) url.searchParams.set(key, text);
+            return Number(text);
+        }
+        url.searchParams.delete(key);
+        return null;
+    };
     const hz = whole('f');
     if (hz !== null) form.setFrequency(Math.max(-1e9, Math.min(1e9, hz)));
     const volume = whole('v');
@@ -195,6 +217,7 @@ function openLink() {
         slider.value = String(volume);  // the range input clamps to its own minimum and maximum
         form.sliderMoved('LeftVolBar', Number(slider.value));
     }
+    if (url.href !== location.href) history.replaceState(history.state, '', url);
 }
 
 // The address follows the tone on screen, so that it can be handed to the class as it stands.

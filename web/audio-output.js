@@ -9,13 +9,15 @@
 //   output.shutdown();                     // the owner is gone: stop, and report nothing more
 //   output.heard();                        // a promise of the play's first audible frame, or null
 //   output.endAfter(ms, since);            // the play ends ms after `since` (context seconds) or now
+//   output.clockStands();                  // the sounding play's clock has stood still a while
 //
 // Notifications arrive through the callback, in the order they happen and never inside a call
 // of ours: "open" once the context runs, "done" with the id of each buffer that has played (or
 // that a reset or close returned), "close", and "lost" with a reason when the browser stops the
 // context on its own ("refused": it never started, before any "open"; "suspended",
-// "interrupted", "closed": it stopped mid-play, as on the iPad's lock screen). After "lost" the
-// device is still open: the caller resets and closes it as after any lost device.
+// "interrupted", "closed": it stopped mid-play, as on the iPad's lock screen; "stalled": its
+// clock never reached the play's first frame, or stood still mid-play). After "lost" the device is still open: the
+// caller resets and closes it as after any lost device.
 //
 // A play is heard only some time after its open: the first buffer starts a little ahead of the
 // context's clock. heard() tells when (it resolves with the first frame's context time), so that
@@ -41,6 +43,10 @@ const IDLE_CLOSE_MS = 1000;
 // once). Firefox ESR on a busy machine has taken 1.9 s to start a context, the first of a page
 // 0.6 s; a shorter wait would call a slow start a failure.
 const START_TIMEOUT_MS = 4000;
+// How long the clock of a running context may stand still while a play sounds before the play
+// counts as lost: Chromium stops its clock the moment the sound server goes, and says so (a
+// suspension) only a second later, often after the play's own end.
+const CLOCK_STALL_MS = 300;
 
 // The context time of a frame, rounded so that the browser reads it back as that very frame:
 // a start between two frames would be interpolated, and the samples would change.
@@ -79,6 +85,9 @@ export class WebAudioOutput {
         this.startTimer = 0;
         this.start = null;    // {handle, promise, resolve, timer}: the play's first frame, not yet heard
         this.endTime = null;  // context time at which the open play's sound ends, if set
+        this.clockWatch = 0;  // the interval that watches the clock of a sounding play
+        this.clockLast = 0;
+        this.clockSince = 0;
         this.spare = [];      // AudioBuffers whose sources have ended, for the next writes
         this.left = null;     // the conversion's scratch, one buffer long
         this.right = null;
@@ -229,13 +238,54 @@ export class WebAudioOutput {
         const start = this.start;
         if (start.scheduled) return;
         start.scheduled = true;
+        // A context that says it runs while its clock stands still (Chromium's, when the sound
+        // server stops answering) would hold the play, and its button, for ever.
+        const since = Date.now();
         const wait = () => {
             if (start !== this.start) return;
             const ahead = (startTime - this.context.currentTime) * 1000;
-            if (ahead <= 0) this.endStart(startTime);
-            else start.timer = setTimeout(wait, ahead);
+            if (ahead <= 0) {
+                this.endStart(startTime);
+                this.watchClock(start.handle);
+            } else if (Date.now() - since > START_TIMEOUT_MS) this.post('lost', start.handle, 0, 'stalled');
+            else start.timer = setTimeout(wait, Math.min(ahead, 250));
         };
         wait();
+    }
+
+    // While the play's buffers are queued the clock must move; one that stands still (its
+    // server gone) loses the play, once.
+    watchClock(handle) {
+        this.stopWatch();
+        this.clockLast = this.context.currentTime;
+        this.clockSince = Date.now();
+        this.clockWatch = setInterval(() => {
+            if (handle !== this.handle || !this.context || this.queued.length === 0) {
+                this.stopWatch();
+            } else if (this.clockStands(CLOCK_STALL_MS) && this.context.state === 'running') {
+                this.stopWatch();
+                this.post('lost', handle, 0, 'stalled');
+            }
+        }, 50);
+    }
+
+    stopWatch() {
+        clearInterval(this.clockWatch);
+        this.clockWatch = 0;  // the interval that watches the clock of a sounding play
+        this.clockLast = 0;
+        this.clockSince = 0;
+    }
+
+    // Whether the clock of the sounding play has not moved for `ms`: a play that ends so is lost,
+    // and its end waits until the watch has said so.
+    clockStands(ms = 100) {
+        if (!this.clockWatch || !this.context) return false;
+        const now = this.context.currentTime;
+        if (now !== this.clockLast) {
+            this.clockLast = now;
+            this.clockSince = Date.now();
+        }
+        return Date.now() - this.clockSince >= ms;
     }
 
     reset(handle) {

@@ -11,8 +11,12 @@ export function toggleFit() {
 export function fit() {
     const frame = document.getElementById('window');
     const on = document.getElementById('fit').getAttribute('aria-pressed') === 'true';
+    // The message boxes and the name dialog stand apart from the window, over the page: they
+    // take its scale from here (style.css).
+    const root = document.documentElement.style;
     if (!on) {
         frame.style.transform = '';
+        root.removeProperty('--fit-scale');
         document.body.classList.remove('fitted');
         return;
     }
@@ -22,4 +26,5 @@ export function fit() {
     const scale = Math.min(width / frame.offsetWidth, (innerHeight - frame.offsetTop) / frame.offsetHeight);
     const left = (width - frame.offsetWidth * scale) / 2 - frame.offsetLeft;
     frame.style.transform = `translateX(${left}px) scale(${scale})`;
+    root.setProperty('--fit-scale', String(scale));
 }

@@ -11,19 +11,26 @@ export function buildMenu(items, controls, onClick) {
     const bar = document.getElementById('MainMenu1');
     const menus = [];
     let open = null;
+    // A closed menu gives the focus back where it found it: to nothing after a click on its
+    // title (a click leaves no focus), so that the window's keys work again and Space does not
+    // open the menu once more; to the title when the keyboard had reached it with Tab.
     const close = () => {
         if (!open) return;
-        open.list.hidden = true;
-        open.title.setAttribute('aria-expanded', 'false');
+        const m = open;
         open = null;
+        const inside = m.list.contains(document.activeElement) || document.activeElement === m.title;
+        m.list.hidden = true;
+        m.title.setAttribute('aria-expanded', 'false');
+        if (!inside) return;
+        const back = m.returnFocus;
+        if (back && back !== document.body && back.isConnected && !m.list.contains(back)) back.focus();
+        else /** @type {HTMLElement | null} */ (document.activeElement)?.blur();
     };
     const show = (m, focusFirst) => {
-        // Opened by its access key, the menu gives the focus back where it found it, so that
-        // the window's keys work again once it is closed; opened from its title, to the title.
         const before = open ? open.returnFocus : document.activeElement;
         close();
         open = m;
-        m.returnFocus = focusFirst ? before : m.title;
+        m.returnFocus = before;
         m.list.hidden = false;
         m.title.setAttribute('aria-expanded', 'true');
         if (focusFirst) m.list.querySelector('[role=menuitem]:not([hidden])')?.focus();
@@ -96,10 +103,7 @@ export function buildMenu(items, controls, onClick) {
         const entries = [...open.list.querySelectorAll('[role=menuitem]:not([hidden])')];
         const at = entries.indexOf(document.activeElement);
         if (e.key === 'Escape') {
-            const back = open.returnFocus;
             close();
-            if (back && back !== document.body && back.isConnected) back.focus();
-            else /** @type {HTMLElement | null} */ (document.activeElement)?.blur();
         } else if (e.key === 'ArrowDown' || e.key === 'ArrowUp') {
             const step = e.key === 'ArrowDown' ? 1 : -1;
             entries[(at + step + entries.length) % entries.length]?.focus();

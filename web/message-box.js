@@ -83,6 +83,7 @@ export function askName(title, proposed) {
         });
         box.append(heading, form);
         document.body.append(box);
+        input.autofocus = true;
         box.showModal();
         input.focus();
         const dot = proposed.lastIndexOf('.');
@@ -94,6 +95,13 @@ function titledBox(title, className) {
     const box = document.createElement('dialog');
     box.className = className;
     box.setAttribute('aria-label', title);
+    // A press on the box's face or title keeps the focus where it is: the second click of a
+    // double click on the menu item that opened the box would otherwise take it from the name
+    // field or the button, and Enter would do nothing.
+    box.addEventListener('mousedown', (e) => {
+        const target = /** @type {Element} */ (e.target);
+        if (!target.closest('button, input')) e.preventDefault();
+    });
     const heading = document.createElement('div');
     heading.className = 'title';
     heading.textContent = title;

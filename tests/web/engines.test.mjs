@@ -1,19 +1,17 @@
 // The page in each engine against the native form, driven by real clicks and input events: the
-// canvas holds the native view's pixels in several states, the two-second play is heard at a
-// private PulseAudio server bit for bit across the buffer join, the save downloads the native
-// bytes under the proposed name, and after the server has stopped the page opens again, draws
-// and works. Chromium runs without its save picker here; the picker has its own test.
+// canvas holds the native view's pixels in several states, the save downloads the native bytes
+// under the proposed name, and after the server has stopped the page opens again, draws and
+// works. Chromium runs without its save picker here; the picker has its own test.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import {after, before, describe, test} from 'node:test';
 
-import {ENGINES, Session, alignRecording, openBrowser, probe, waitFor} from './support.mjs';
+import {ENGINES, Session, openBrowser, probe, waitFor} from './support.mjs';
 import {Script, apply, openPage, testUrl, waitForPage} from './window.mjs';
 
 // 440 Hz to 1000 Hz: every click refills buffer A from where the last refill left the phase.
 const TO_1000_HZ = ['Button2', 'Button7', 'Button7', 'Button7', 'Button7', 'Button8', 'Button8', 'Button8', 'Button8'];
-const BUFFER_FRAMES = 44200;
 const WAVE_BYTES = 88506;
 
 // Each state adds its steps to the ones before, in one page.
@@ -32,6 +30,9 @@ for (const engine of ENGINES) {
         before(async () => {
             session = new Session();
             pulse = await session.pulse();
+            // A null sink that nobody records renders far ahead, and a play's first buffer would
+            // not come back before its timer ends it, as it does on a real device.
+            await pulse.startRecording();
             site = await session.serve();
             ({page} = await openBrowser(engine, session, {env: pulse.env}));
             // The download path, as where the browser has no save picker.
@@ -49,29 +50,10 @@ for (const engine of ENGINES) {
             }
         });
 
-        test('the two-second play at 1000 Hz and full volume is heard bit for bit across the buffer join', async (t) => {
-            await pulse.startRecording();
-            await apply(page, ['PlayBtn']);
-            script.add('PlayBtn');
-            await pulse.waitForSoundToEnd();
-            const recording = await pulse.stopRecording();
-            let heard;
-            const native = await script.expect((n) => {
-                heard = alignRecording(recording, n.played, {whole: false});
-                return heard.error || '';
-            });
-            assert.equal(native.played.length, 3 * 2 * BUFFER_FRAMES, 'buffers A, B and the refilled A');
-            t.diagnostic(`${heard.frames} frames heard bit for bit; the monitor missed the first ${heard.droppedFrames}`);
-            assert.ok(heard.end > BUFFER_FRAMES + 4410, `${heard.end} frames heard: the stream did not cross the join`);
-            // The next refill starts where the play left the phase.
-            await apply(page, ['Button13']);
-            script.add('Button13');
-            await script.expectForm(page, 'zoom 4 x after the play');
-        });
-
+        // How a play sounds, and the view after it, are the behaviour suite's (behaviour.test.mjs).
         test('Wave 保存 downloads the native bytes under the proposed name', async () => {
-            await apply(page, ['WaveS1']);
-            script.add('WaveS1');
+            await apply(page, ['PlayBtn', 'WaveS1']);
+            script.add('PlayBtn', 'WaveS1');
             const name = '1000Hz.wav';
             const file = path.join(page.downloads, name);
             // Browsers write to a partial file and rename it when the download is complete.
@@ -83,7 +65,7 @@ for (const engine of ENGINES) {
             assert.equal(await page.evaluate(() => document.querySelector('dialog[open]')?.textContent ?? ''), '',
                 'no message box');
             assert.equal(await page.evaluate(() => document.getElementById('note').textContent),
-                '「1000Hz.wav」をダウンロードしました。ブラウザのダウンロード フォルダにあります。');
+                'WAVE ファイルをダウンロードしました。ブラウザのダウンロード フォルダにあります。');
             // The form has heard that the file is stored: its keys act again.
             await page.evaluate(() => dispatchEvent(new KeyboardEvent('keydown', {key: 'q', bubbles: true})));
             script.add('Button1');

@@ -233,6 +233,37 @@ describe('the start of a play', () => {
         output.close(1);
     });
 
+    // Chromium's context runs on while a stopped sound server holds its clock: a play that never
+    // reaches its first frame must end, or its button would stay greyed for ever.
+    test('a clock that stands still after the open loses the play', async () => {
+        const {output, events} = makeOutput((h) => {
+            StandInContext.made[0].time = 0;
+            output.write(h, 1, silence);
+            output.write(h, 2, silence);
+        });
+        output.open();
+        const heard = output.heard();
+        const deadline = Date.now() + 8000;
+        await until('the loss', () => events.includes('close') || Date.now() > deadline);
+        assert.deepEqual(events, ['open', 'lost stalled', 'done 1', 'done 2', 'close']);
+        assert.equal(await heard, null, 'whoever waited for the first frame goes on');
+    });
+
+    test('a clock that stops mid-play loses the play within a second', async () => {
+        const {output, events} = makeOutput((h) => {
+            output.write(h, 1, silence);
+            output.write(h, 2, silence);
+        });
+        output.open();
+        await output.heard();
+        const context = StandInContext.made[0];
+        context.time = context.currentTime;
+        const stopped = Date.now();
+        // Told within the second, or not at all.
+        await until('the loss', () => events.includes('close') || Date.now() - stopped > 1000);
+        assert.deepEqual(events, ['open', 'lost stalled', 'done 1', 'done 2', 'close']);
+    });
+
     // The draft Audio Session API: the type counts for audio that starts after it is set.
     test('the audio session plays as media from the first sound on', async () => {
         let type = 'auto';

@@ -242,6 +242,11 @@ export class PulseServer {
         await stopProcess(this.recorder);
         return this.recording();
     }
+
+    // To the server itself (private-pulse becomes it): SIGKILL loses it, SIGSTOP stalls it.
+    signal(name) {
+        if (this.proc.exitCode === null && this.proc.signalCode === null) this.proc.kill(name);
+    }
 }
 
 // Where the played samples (interleaved stereo) lie in the recording: the recording's first
@@ -327,7 +332,10 @@ function findProgram(names, setting) {
 const asRoot = process.getuid?.() === 0;
 
 // The engines, each opened as {name, page} where page has goto(url), evaluate(fn, ...args),
-// click(selector), downloads (a folder) and close().
+// click(selector), downloads (a folder) and close(); and input as a user gives it, at a point of
+// the viewport in CSS pixels: mouseClick(x, y, count), press(key, ...modifiers) and type(text),
+// keys by puppeteer's names ('q', 'Space', 'ArrowUp', 'Shift'); setScale({width, height, scale})
+// sizes the viewport at that device pixel ratio.
 export const ENGINES = (process.env.QUARNEL_WEB_ENGINES || 'chromium firefox webkit').split(' ').filter(Boolean);
 
 export async function openBrowser(engine, session, {env = {}} = {}) {
@@ -352,6 +360,14 @@ function puppeteerPage(browser, page, downloads) {
         evaluate: (fn, ...args) => page.evaluate(fn, ...args),
         click: (selector) => page.click(selector),
         close: () => browser.close(),
+        mouseClick: (x, y, count = 1) => page.mouse.click(x, y, {count}),
+        press: async (key, ...modifiers) => {
+            for (const m of modifiers) await page.keyboard.down(m);
+            await page.keyboard.press(key);
+            for (const m of modifiers.reverse()) await page.keyboard.up(m);
+        },
+        type: (text) => page.keyboard.type(text),
+        setScale: ({width, height, scale}) => page.setViewport({width, height, deviceScaleFactor: scale}),
     };
     return wrapper;
 }
@@ -454,6 +470,35 @@ async function openWebKit(session, env, downloads) {
             await call('POST', `/session/${id}/element/${ref}/click`, {});
         },
         close,
+        mouseClick: async (x, y, count = 1) => {
+            const clicks = Array.from({length: count}, () => [{type: 'pointerDown', button: 0}, {type: 'pointerUp', button: 0}]).flat();
+            await call('POST', `/session/${id}/actions`, {actions: [{type: 'pointer', id: 'mouse', parameters: {pointerType: 'mouse'},
+                actions: [{type: 'pointerMove', x, y, origin: 'viewport', duration: 0}, ...clicks]}]});
+            await call('DELETE', `/session/${id}/actions`);
+        },
+        press: async (key, ...modifiers) => {
+            const k = [...modifiers, key].map(webDriverKey);
+            await call('POST', `/session/${id}/actions`, {actions: [{type: 'key', id: 'keyboard', actions: [
+                ...k.map((value) => ({type: 'keyDown', value})), ...k.reverse().map((value) => ({type: 'keyUp', value}))]}]});
+            await call('DELETE', `/session/${id}/actions`);
+        },
+        type: async (text) => {
+            await call('POST', `/session/${id}/actions`, {actions: [{type: 'key', id: 'keyboard',
+                actions: [...text].flatMap((value) => [{type: 'keyDown', value}, {type: 'keyUp', value}])}]});
+        },
+        // WebKitGTK takes the scale from GDK_SCALE at its start, in whole numbers only.
+        setScale: async ({width, height, scale}) => {
+            if (scale !== 1) throw new Error(`WebKitGTK has no display scale of ${scale} here`);
+            await call('POST', `/session/${id}/window/rect`, {width, height});
+        },
     };
     return {name: 'webkit', page};
+}
+
+// A key of puppeteer's names as WebDriver's key codes give it.
+function webDriverKey(key) {
+    const codes = {' ': '\uE00D', Enter: '\uE007', Escape: '\uE00C', Tab: '\uE004', Backspace: '\uE003', End: '\uE010',
+        ArrowLeft: '\uE012', ArrowUp: '\uE013', ArrowRight: '\uE014', ArrowDown: '\uE015',
+        Shift: '\uE008', Control: '\uE009', Alt: '\uE00A'};
+    return codes[key] || key;
 }

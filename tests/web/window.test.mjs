@@ -164,7 +164,6 @@ const KEYS = [
     {name: 'p on a focused button plays', focus: 'Button4', key: 'p', clicks: ['PlayBtn']},
     {name: 'Space on a focused button is that button\'s', focus: 'Button2', key: ' ', clicks: ['Button2']},
     {name: 'Space on a focused slider plays', focus: 'LeftVolBar', key: ' ', clicks: ['PlayBtn']},
-    {name: 'Space after a mouse click on a button plays', mouse: 'Button6', key: ' ', clicks: ['Button6', 'PlayBtn']},
     {name: 'Up on the focused timer slider is the slider\'s', focus: 'TrackBar1', key: 'ArrowUp', clicks: ['TrackBar1=3']},
     {name: 'Up after a mouse click on the timer slider is the volume\'s', mouse: 'TrackBar1', key: 'ArrowUp', clicks: ['TrackBar1', 'LeftVolBar=3']},
     // The browser's own zoom, which the page leaves alone.
@@ -438,7 +437,6 @@ describe('save: the name in the page first, then the picker', () => {
         return out;
     });
     const file = async (name) => Buffer.from((await files())[name] ?? '', 'base64');
-    const pickerCalls = () => tab.evaluate(() => window.picker.calls.length);
     // Wave 保存, the name typed in the page's dialog (null: キャンセル), OK clicked, and the
     // picker's answer as planned.
     async function save(typed, plan) {
@@ -474,29 +472,6 @@ describe('save: the name in the page first, then the picker', () => {
         const again = await file('1000Hz.wav');
         assert.ok(!again.equals(first), 'louder bytes');
         await script.expect((n) => again.equals(n.wave) ? '' : 'the file does not hold the new native bytes');
-    });
-
-    test('a name the rules refuse never reaches the picker: every file stays as it was, none is created', async () => {
-        for (const typed of ['notes.txt', 'x.WAV']) {
-            const before = await files();
-            const calls = await pickerCalls();
-            await save(typed);
-            assert.deepEqual(await message(), {title: '情報', text: '拡張子を.wavで保存してください！'}, typed);
-            await tab.raw.keyboard.press('q');
-            await script.expectForm(tab, `q does nothing while the message about ${typed} is open`);
-            await tab.raw.keyboard.press('Enter');
-            await waitFor('the message to close and the form to hear of it', probe(tab, () =>
-                !document.querySelector('dialog.message[open]') && !globalThis.quarnel.form.dialogOpen()), 5000);
-            assert.equal(await pickerCalls(), calls, `${typed}: no picker`);
-            assert.deepEqual(await files(), before, `${typed}: the files as they were`);
-        }
-    });
-
-    test('a name without an extension is saved as NAME.wav', async () => {
-        const {call} = await save('tone');
-        assert.equal(call.options.suggestedName, 'tone.wav');
-        const saved = await file('tone.wav');
-        await script.expect((n) => saved.equals(n.wave) ? '' : 'tone.wav does not hold the native bytes');
     });
 
     // The browser's dialog asked before it replaced other.wav, and emptied it at once: it gets
