@@ -17,8 +17,9 @@ namespace {
 const QSet<QString> kSteps = {"click",        "doubleClick", "key",         "menu",       "openMenu",
                               "clickOutside", "saveAs",      "saveAccept",  "saveCancel", "answer",
                               "server",       "wait",        "waitPlayEnd", "expect"};
-const QSet<QString> kChecks = {"digits", "zoom",   "values",   "enabled", "focus",        "view",    "played",
-                               "box",    "dialog", "proposed", "saved",   "savedNothing", "address", "note"};
+const QSet<QString> kChecks = {"digits", "zoom",         "values",  "enabled", "focus",
+                               "view",   "played",       "box",     "dialog",  "proposed",
+                               "saved",  "savedNothing", "address", "note",    "dialogScale"};
 const QSet<QString> kKeys = {"Shift+Q", "Space", "Enter", "Escape", "Tab",    "Shift+Tab", "Up",
                              "Down",    "Left",  "Right", "Alt+F",  "ZoomIn", "ZoomOut",   "ZoomReset"};
 const QSet<QString> kFrontEnds = {"qt", "web", "web.chromium", "web.firefox", "web.webkit", "windows"};
@@ -61,8 +62,11 @@ QStringList StepProblems(const QJsonObject& step) {
     if (verbs.size() != 1 || !kSteps.contains(verbs[0])) return {QStringLiteral("no one step of the README")};
     const QString verb = verbs[0];
     const QJsonValue v = step.value(verb);
-    if ((verb == "click" || verb == "doubleClick") && !IsClickable(v.toString()))
+    if (verb == "click" && !IsClickable(v.toString()))
         p << v.toString() + " is no button or slider of the layout";
+    // A double click may land on an item of the menu that is open.
+    if (verb == "doubleClick" && !IsClickable(v.toString()) && !IsMenuItem(v.toString()))
+        p << v.toString() + " is no button, slider or menu item of the layout";
     if (verb == "key" && !IsKey(v.toString())) p << "no key " + v.toString();
     if (verb == "menu" && !IsMenuItem(v.toString())) p << v.toString() + " is no menu item";
     if (verb == "openMenu" && !IsMenuTitle(v.toString())) p << v.toString() + " is no menu";
@@ -157,7 +161,8 @@ private slots:
             }
             const QJsonObject setup = s.value("setup").toObject();
             for (const QString& key : setup.keys())
-                if (!QStringList{"scale", "server", "files", "address"}.contains(key)) say("no setup " + key);
+                if (!QStringList{"scale", "server", "files", "address", "fitted"}.contains(key))
+                    say("no setup " + key);
             if (setup.contains("scale") &&
                 !QList<double>{1, 1.25, 1.5}.contains(setup.value("scale").toDouble()))
                 say("no scale " + QString::number(setup.value("scale").toDouble()));
