@@ -45,7 +45,9 @@ def _run(what, argv, env, timeout):
     except subprocess.TimeoutExpired:
         raise TestFailure("%s did not finish within %d s" % (what, timeout))
     if r.returncode != 0:
-        raise TestFailure("%s failed (%d)\n%s" % (what, r.returncode, r.stderr.decode(errors="replace")))
+        # Wine's tools may say why on either stream, or on neither.
+        raise TestFailure("%s failed (%d)\n%s%s" % (what, r.returncode, r.stdout.decode(errors="replace"),
+                                                     r.stderr.decode(errors="replace")))
     return r
 
 
