@@ -20,34 +20,13 @@
 #include <string>
 
 #include "form/Layout.h"
+#include "tests/win/Driver.h"
 
 namespace {
 
-constexpr int kControlBase = 1000;    // the window's ids: this plus the place in the layout table
-constexpr DWORD kPatienceMs = 20000;  // a state that has not come by then will not come
+using namespace quarnel::driver;
 
-std::string Narrow(const wchar_t* text) {
-    const int n = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-    std::string out(n > 0 ? n - 1 : 0, '\0');
-    if (n > 1) WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), n, nullptr, nullptr);
-    return out;
-}
-
-[[noreturn]] void Fail(const std::string& what) {
-    std::printf("FAIL %s\n", what.c_str());
-    std::fflush(stdout);
-    std::exit(1);
-}
-
-template <typename F>
-auto WaitFor(const std::string& what, F ready) {
-    const ULONGLONG until = GetTickCount64() + kPatienceMs;
-    for (;;) {
-        if (auto r = ready()) return r;
-        if (GetTickCount64() > until) Fail("waiting for " + what);
-        Sleep(20);
-    }
-}
+constexpr int kControlBase = 1000;  // the window's ids: this plus the place in the layout table
 
 int IdOf(const std::string& name) {
     const auto& layout = quarnel::WindowLayout();
@@ -120,8 +99,7 @@ int main(int argc, char** argv) {
             wchar_t text[1024] = {};
             GetWindowTextW(box, title, 256);
             GetDlgItemTextW(box, 0xFFFF, text, 1024);  // a message box's text
-            std::string line = "box " + Narrow(title) + "\t";
-            for (char c : Narrow(text)) line += c == '\n' ? std::string("\\n") : std::string(1, c);
+            std::string line = "box " + Narrow(title) + "\t" + OneLine(text);
             std::printf("%s\n", line.c_str());
             std::fflush(stdout);
             PostMessageW(box, WM_COMMAND, IDOK, 0);

@@ -21,39 +21,16 @@
 #include <cstdlib>
 #include <string>
 
+#include "tests/win/Driver.h"
+
 namespace {
 
-constexpr DWORD kPatienceMs = 30000;  // a state that has not come by then will not come
+using namespace quarnel::driver;
+
 // NSIS's controls: the branding line of the wizard, the finish page's run box, a message box's text.
 constexpr int kBranding = 1028;
 constexpr int kFinishRun = 1203;
 constexpr int kBoxText = 0xFFFF;
-
-std::string Narrow(const std::wstring& text) {
-    const int n = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
-    std::string out(n > 0 ? n - 1 : 0, '\0');
-    if (n > 1) WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, out.data(), n, nullptr, nullptr);
-    std::string line;
-    for (char c : out)
-        if (c != '\r') line += c == '\n' ? std::string("\\n") : std::string(1, c);
-    return line;
-}
-
-[[noreturn]] void Fail(const std::string& what) {
-    std::printf("FAIL %s\n", what.c_str());
-    std::fflush(stdout);
-    std::exit(1);
-}
-
-template <typename F>
-auto WaitFor(const std::string& what, F ready) {
-    const ULONGLONG until = GetTickCount64() + kPatienceMs;
-    for (;;) {
-        if (auto r = ready()) return r;
-        if (GetTickCount64() > until) Fail("waiting for " + what);
-        Sleep(50);
-    }
-}
 
 std::wstring Text(HWND w) {
     wchar_t text[1024] = {};
@@ -98,17 +75,17 @@ void Press(HWND dialog, int id) {
 int wmain(int argc, wchar_t** argv) {
     if (argc < 2) Fail("usage: setup_driver TITLE STEP...");
     const std::wstring title = argv[1];
-    const HWND wizard = Dialog(title, kBranding, "the wizard " + Narrow(title));
+    const HWND wizard = Dialog(title, kBranding, "the wizard " + OneLine(title));
     HWND box = nullptr;
     for (int i = 2; i < argc; ++i) {
-        const std::string step = Narrow(argv[i]);
+        const std::string step = OneLine(argv[i]);
         if (step == "@page" && i + 1 < argc) {
             const std::wstring want = argv[++i];
             const HWND main = GetDlgItem(wizard, IDOK);
-            WaitFor("the page whose button reads " + Narrow(want),
+            WaitFor("the page whose button reads " + OneLine(want),
                     [&] { return IsWindowEnabled(main) && Text(main).rfind(want, 0) == 0; });
-            std::printf("page %s\t%s\n", Narrow(Text(main)).c_str(),
-                        Narrow(Text(GetDlgItem(wizard, kBranding))).c_str());
+            std::printf("page %s\t%s\n", OneLine(Text(main)).c_str(),
+                        OneLine(Text(GetDlgItem(wizard, kBranding))).c_str());
         } else if (step == "next") {
             Press(wizard, IDOK);
         } else if (step == "cancel") {
@@ -128,7 +105,7 @@ int wmain(int argc, wchar_t** argv) {
             SendMessageW(run, BM_SETCHECK, BST_UNCHECKED, 0);
         } else if (step == "@box") {
             box = Dialog(title, kBoxText, "a message box");
-            std::printf("box %s\n", Narrow(Text(GetDlgItem(box, kBoxText))).c_str());
+            std::printf("box %s\n", OneLine(Text(GetDlgItem(box, kBoxText))).c_str());
         } else if (step == "retry" || step == "no") {
             if (!box) Fail(step + " without a box");
             Press(box, step == "retry" ? IDRETRY : IDCANCEL);
