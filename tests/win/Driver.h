@@ -6,9 +6,12 @@
 #include <windows.h>
 // clang-format on
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace quarnel::driver {
 
@@ -43,6 +46,41 @@ auto WaitFor(const std::string& what, F ready) {
         if (GetTickCount64() > until) Fail("waiting for " + what);
         Sleep(20);
     }
+}
+
+// A window's client area as the screen shows it, RGBA like the form's image. Read from the
+// screen: a device context does not cross processes, so PrintWindow cannot.
+inline std::vector<uint8_t> ScreenRgba(HWND window, int* width, int* height) {
+    RECT box{};
+    GetClientRect(window, &box);
+    POINT origin{0, 0};
+    ClientToScreen(window, &origin);
+    const int w = box.right, h = box.bottom;
+    *width = w;
+    *height = h;
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, w, h);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    BitBlt(dc, 0, 0, w, h, screen, origin.x, origin.y, SRCCOPY);
+    SelectObject(dc, old);
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = w;
+    bi.bmiHeader.biHeight = -h;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    bi.bmiHeader.biCompression = BI_RGB;
+    std::vector<uint8_t> pixels(static_cast<std::size_t>(w) * h * 4);
+    GetDIBits(dc, bitmap, 0, h, pixels.data(), &bi, DIB_RGB_COLORS);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    ReleaseDC(nullptr, screen);
+    for (std::size_t i = 0; i < pixels.size(); i += 4) {
+        std::swap(pixels[i], pixels[i + 2]);
+        pixels[i + 3] = 255;
+    }
+    return pixels;
 }
 
 }  // namespace quarnel::driver

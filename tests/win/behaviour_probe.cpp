@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "form/Layout.h"
+#include "tests/win/Driver.h"
 
 namespace {
 
@@ -313,34 +314,8 @@ std::string State() {
 }
 
 std::string View(const std::string& file) {
-    HWND view = Control("PaintBox1");
-    RECT box{};
-    GetClientRect(view, &box);
-    POINT origin{0, 0};
-    ClientToScreen(view, &origin);
-    const int w = box.right, h = box.bottom;
-    HDC screen = GetDC(nullptr);
-    HDC dc = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, w, h);
-    HGDIOBJ old = SelectObject(dc, bitmap);
-    BitBlt(dc, 0, 0, w, h, screen, origin.x, origin.y, SRCCOPY);
-    SelectObject(dc, old);
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-    bi.bmiHeader.biWidth = w;
-    bi.bmiHeader.biHeight = -h;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    bi.bmiHeader.biCompression = BI_RGB;
-    std::vector<uint8_t> pixels(static_cast<std::size_t>(w) * h * 4);
-    GetDIBits(dc, bitmap, 0, h, pixels.data(), &bi, DIB_RGB_COLORS);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
-    ReleaseDC(nullptr, screen);
-    for (std::size_t i = 0; i < pixels.size(); i += 4) {
-        std::swap(pixels[i], pixels[i + 2]);
-        pixels[i + 3] = 255;
-    }
+    int w = 0, h = 0;
+    const std::vector<uint8_t> pixels = quarnel::driver::ScreenRgba(Control("PaintBox1"), &w, &h);
     std::ofstream(Widen(file).c_str(), std::ios::binary)
         .write(reinterpret_cast<const char*>(pixels.data()), static_cast<std::streamsize>(pixels.size()));
     return "{\"width\":" + std::to_string(w) + ",\"height\":" + std::to_string(h) + "}";

@@ -21,6 +21,7 @@
 #include "form/Keys.h"
 #include "form/Layout.h"
 #include "tests/form/FakeFace.h"
+#include "tests/win/Driver.h"
 #include "win/ViewScale.h"
 
 using namespace quarnel;
@@ -147,40 +148,7 @@ std::vector<uint8_t> ReadFile(const std::wstring& name) {
 
 // The view's box as the window draws it, RGBA like the form's image.
 std::vector<uint8_t> ViewPixels(HWND view, int* width, int* height) {
-    // Read from the screen: a device context does not cross processes, so PrintWindow cannot.
-    RECT box{};
-    ::GetClientRect(view, &box);
-    const int w = box.right, h = box.bottom;
-    *width = w;
-    *height = h;
-    POINT origin{0, 0};
-    ::ClientToScreen(view, &origin);
-    HDC screen = ::GetDC(nullptr);
-    HDC dc = ::CreateCompatibleDC(screen);
-    HBITMAP bitmap = ::CreateCompatibleBitmap(screen, w, h);
-    HGDIOBJ old = ::SelectObject(dc, bitmap);
-    ::BitBlt(dc, 0, 0, w, h, screen, origin.x, origin.y, SRCCOPY);
-    ::SelectObject(dc, old);
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-    bi.bmiHeader.biWidth = w;
-    bi.bmiHeader.biHeight = -h;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    bi.bmiHeader.biCompression = BI_RGB;
-    std::vector<uint8_t> bgra(static_cast<std::size_t>(w) * h * 4);
-    ::GetDIBits(dc, bitmap, 0, h, bgra.data(), &bi, DIB_RGB_COLORS);
-    ::DeleteObject(bitmap);
-    ::DeleteDC(dc);
-    ::ReleaseDC(nullptr, screen);
-    std::vector<uint8_t> rgba(bgra.size());
-    for (std::size_t i = 0; i < bgra.size(); i += 4) {
-        rgba[i] = bgra[i + 2];
-        rgba[i + 1] = bgra[i + 1];
-        rgba[i + 2] = bgra[i];
-        rgba[i + 3] = 255;
-    }
-    return rgba;
+    return driver::ScreenRgba(view, width, height);
 }
 
 // The form's image as it must fill a box of that size: nearest-neighbour, as ViewScale.h says.
