@@ -323,7 +323,7 @@ TEST(FormStaleTone, RestartSendsBufferA) {
         ASSERT_GT(f.fake->Writes().size(), writes);
         const FakeAudioOutput::WriteRecord& first = f.fake->Writes()[writes];
         EXPECT_EQ(first.header->data, f.State().bufferA.data());
-        const BufferHeader sent{const_cast<int16_t*>(expected.data()), static_cast<uint32_t>(kBufferBytes), 0};
+        const BufferHeader sent{const_cast<int16_t*>(expected.data()), static_cast<uint32_t>(kBufferBytes)};
         EXPECT_EQ(first.checksum, FakeAudioOutput::Checksum(sent));
     }
 }
