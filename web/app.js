@@ -18,6 +18,7 @@ const module = await createQuarnel().catch((error) => {
 const layout = module.layout();
 const controls = new Map();      // designer name -> element
 const timers = new Map();        // timer name -> {interval, id}; id 0 while it waits for the sound
+let saveFilter = null;           // the save dialog's, as the form asked for it
 const canvas = buildWindow(layout, controls);
 const context2d = canvas.getContext('2d', {alpha: false});
 const live = document.getElementById('announce');
@@ -31,7 +32,13 @@ const menu = buildMenu(layout.menu, controls, (name) => form.click(name));
 const texts = layout.messageBox;
 // The page shows no access keys in its message boxes: "はい(&Y)" is "はい(Y)", answered by Y.
 const yesNo = [texts.yes, texts.no].map((caption) => caption.replace('&', ''));
-document.documentElement.style.setProperty('--teal', layout.teal);
+// The timers whose expiry ends a play.
+const endTimers = new Set(layout.timers.filter((t) => t.endsPlay).map((t) => t.name));
+// The colour schemes of the layout, for style.css: --whiteOnBlack-text and so on.
+for (const [scheme, {text, background}] of Object.entries(layout.colours)) {
+    if (text) document.documentElement.style.setProperty(`--${scheme}-text`, text);
+    document.documentElement.style.setProperty(`--${scheme}-background`, background);
+}
 
 // A control of the window by its designer name. Any other name is a fault of the page or the
 // form, never to be passed over.
@@ -56,13 +63,12 @@ const face = {
         if (el.getAttribute('role') === 'menuitem') el.setAttribute('aria-disabled', String(!enabled));
         else el.disabled = !enabled;
     },
-    setValue(name, value) {
-        // The bar is set at every tick, full or not: only a change reaches the page.
-        const el = control(name);
-        if (Number(el.value) !== value) el.value = value;
-    },
-    setMaximum(name, maximum) {
-        control(name).max = maximum;
+    setValue(name, value, maximum) {
+        // The bar is set at every tick, full or not: only a change reaches the page. The maximum
+        // first, so that the value is not clamped to the old one.
+        const el = /** @type {HTMLInputElement | HTMLProgressElement} */ (control(name));
+        if (Number(el.max) !== maximum) el.max = /** @type {any} */ (maximum);
+        if (Number(el.value) !== value) el.value = /** @type {any} */ (value);
     },
     setTimer(name, interval, armed) {
         clearInterval(timers.get(name)?.id);
@@ -83,6 +89,7 @@ const face = {
             window.close();
     },
     askSaveFileName(id, title, filterDescription, filterPattern, proposed) {
+        saveFilter = {description: filterDescription, pattern: filterPattern};
         if (saveWay() === 'download') {
             // A download goes to the browser's download folder under the proposed name.
             queueMicrotask(() => form.answer(id, proposed));
@@ -92,14 +99,8 @@ const face = {
         // only a name the form's rules accept may reach it.
         askName(title, proposed).then((name) => form.answer(id, name));
     },
-    information(id, text) {
-        showMessage(texts.information, text, ['OK']).then(() => form.answer(id, null));
-    },
-    askYesNo(id, text) {
-        showMessage(texts.information, text, yesNo).then((button) => form.answer(id, button === 0));
-    },
-    warning(id, text) {
-        showMessage(texts.warning, text, ['OK']).then(() => form.answer(id, null));
+    showMessage(id, kind, title, text) {
+        showMessage(title, text, kind === 'question' ? yesNo : ['OK']).then((button) => form.answer(id, button === 0));
     },
     // The picker asks before it replaces a file; a download or a share never replaces one.
     fileExists() {
@@ -110,7 +111,7 @@ const face = {
         switch (saveWay()) {
             case 'picker':
                 // Still within the activation of the OK that named the file.
-                pickSaveFile(name).then((choice) => choice ? writePickedFile(choice, bytes) : '', (error) => error.message)
+                pickSaveFile(name, saveFilter).then((choice) => choice ? writePickedFile(choice, bytes) : '', (error) => error.message)
                     .then((failure) => form.answer(id, failure));
                 return;
             case 'share':
@@ -161,7 +162,7 @@ function armWhenHeard(name, timer, since = null) {
         heard.then((startTime) => armWhenHeard(name, timer, startTime));
         return;
     }
-    if (name === 'Timer1') output.endAfter(timer.interval, since);
+    if (endTimers.has(name)) output.endAfter(timer.interval, since);
     timer.id = setInterval(() => fireTimer(name, timer), timer.interval);
 }
 
@@ -169,7 +170,7 @@ function armWhenHeard(name, timer, since = null) {
 // moment: its end waits for that, or for the clock to move on.
 function fireTimer(name, timer) {
     if (timers.get(name) !== timer) return;
-    if (name === 'Timer1' && output.clockStands()) setTimeout(() => fireTimer(name, timer), 50);
+    if (endTimers.has(name) && output.clockStands()) setTimeout(() => fireTimer(name, timer), 50);
     else form.timerFired(name);
 }
 

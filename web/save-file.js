@@ -5,7 +5,8 @@
 // Where the browser has the File System Access API (Chrome and Edge), the page asks for the name
 // itself and lets the form's rules pass it first, because the browser's save picker empties the
 // file the moment it is picked. The picker then confirms the place and asks before a replace:
-//   const choice = await pickSaveFile('1000Hz.wav');   // null: cancelled
+//   const choice = await pickSaveFile('1000Hz.wav', {description: 'WAVE（.wav）', pattern: '*.wav'});
+//                                                      // the form's filter; null: cancelled
 //   const reason = await writePickedFile(choice, bytes);   // '': saved, else why not, in Japanese
 // The browser swaps the file in only when the write is closed, so a failed write leaves an old
 // file whole. A home-screen app, which cannot download, hands the file to the share sheet:
@@ -13,17 +14,21 @@
 // Elsewhere (Safari, Firefox) the file is downloaded under the proposed name:
 //   downloadFile(name, bytes);
 
-export const WAVE_TYPE = {description: 'WAVE（.wav）', accept: {'audio/wav': ['.wav']}};
-
 export function hasSavePicker() {
     return typeof globalThis.showSaveFilePicker === 'function';
 }
 
+// The picker's file type for the save dialog's filter, "*.wav" offered as ".wav".
+export function pickerType(filter, type = 'audio/wav') {
+    return {description: filter.description, accept: {[type]: [filter.pattern.replace(/^\*/, '')]}};
+}
+
 // Must run in the user's gesture. Resolves to {name, handle}, or null when the user cancelled;
 // rejects with the reason, in Japanese, when the browser refuses the picker.
-export async function pickSaveFile(suggestedName, picker = globalThis.showSaveFilePicker) {
+export async function pickSaveFile(suggestedName, filter, picker = globalThis.showSaveFilePicker) {
     try {
-        const handle = await picker.call(globalThis, {suggestedName, types: [WAVE_TYPE], excludeAcceptAllOption: true});
+        const types = [pickerType(filter)];
+        const handle = await picker.call(globalThis, {suggestedName, types, excludeAcceptAllOption: true});
         return {name: handle.name, handle};
     } catch (error) {
         if (error && error.name === 'AbortError') return null;

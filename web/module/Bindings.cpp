@@ -25,6 +25,25 @@ std::string Text(std::string_view s) {
     return std::string(s);
 }
 
+val Str(std::string_view s) {
+    return val(std::string(s));
+}
+
+const char* MessageKindName(MessageKind k) {
+    switch (k) {
+        case MessageKind::Information: return "information";
+        case MessageKind::Warning: return "warning";
+        case MessageKind::Question: return "question";
+    }
+    return "";
+}
+
+// The browser's clock in the user's time zone.
+CivilDate BrowserToday() {
+    const val now = val::global("Date").new_();
+    return CivilDate{now.call<int>("getFullYear"), now.call<int>("getMonth") + 1, now.call<int>("getDate")};
+}
+
 // The face: every call goes to the page's object of the same names. A dialog's or a store's
 // answer comes back later through Form.answer, by the number given here.
 class WebFace final : public FormFace {
@@ -33,8 +52,7 @@ public:
 
     void ShowValue(std::string_view c, std::string_view t) override { page_.call<void>("showValue", Text(c), Text(t)); }
     void SetEnabled(std::string_view c, bool e) override { page_.call<void>("setEnabled", Text(c), e); }
-    void SetValue(std::string_view c, int v) override { page_.call<void>("setValue", Text(c), v); }
-    void SetMaximum(std::string_view c, int m) override { page_.call<void>("setMaximum", Text(c), m); }
+    void SetValue(std::string_view c, int v, int m) override { page_.call<void>("setValue", Text(c), v, m); }
     void SetTimer(std::string_view t, int interval, bool armed) override {
         page_.call<void>("setTimer", Text(t), interval, armed);
     }
@@ -48,15 +66,9 @@ public:
         });
         page_.call<void>("askSaveFileName", id, r.title, r.filterDescription, r.filterPattern, r.proposed);
     }
-    void Information(std::string_view t, std::function<void()> done) override {
-        page_.call<void>("information", Pending(Closed(std::move(done))), Text(t));
-    }
-    void AskYesNo(std::string_view t, std::function<void(bool)> answer) override {
+    void ShowMessage(const Message& m, std::function<void(bool)> answer) override {
         const int id = Pending([answer = std::move(answer)](const val& yes) { answer(yes.isTrue()); });
-        page_.call<void>("askYesNo", id, Text(t));
-    }
-    void Warning(std::string_view t, std::function<void()> done) override {
-        page_.call<void>("warning", Pending(Closed(std::move(done))), Text(t));
+        page_.call<void>("showMessage", id, Str(MessageKindName(m.kind)), m.title, m.text);
     }
     bool FileExists(std::string_view name) override { return page_.call<bool>("fileExists", Text(name)); }
     void StoreFile(std::string_view name, std::vector<uint8_t> bytes, std::function<void(std::string)> done) override {
@@ -64,13 +76,6 @@ public:
         // The page copies the bytes before this returns.
         page_.call<void>("storeFile", id, Text(name), val(emscripten::typed_memory_view(bytes.size(), bytes.data())));
     }
-    // The browser's clock in the user's time zone.
-    CivilDate Today() override {
-        const val now = val::global("Date").new_();
-        return CivilDate{now.call<int>("getFullYear"), now.call<int>("getMonth") + 1, now.call<int>("getDate")};
-    }
-    // The page's names are plain file names; a "/" still ends a folder, as before.
-    std::string_view PathSeparators() const override { return "/"; }
 
     // Each number is answered once; a second answer, or one for a number never given, is dropped.
     void Answer(int id, const val& value) {
@@ -89,9 +94,6 @@ private:
         pending_[id] = std::move(answer);
         return id;
     }
-    static Continuation Closed(std::function<void()> done) {
-        return [done = std::move(done)](const val&) { done(); };
-    }
 
     val page_;
     int next_ = 1;
@@ -107,7 +109,8 @@ public:
             if (form_) form_->OnDeviceNotification(n);
         });
         audio_ = audio.get();
-        form_ = std::make_unique<Form>(face_, std::move(audio));
+        // The page's names are plain file names; a "/" still ends a folder, as before.
+        form_ = std::make_unique<Form>(face_, std::move(audio), FormPlatform{BrowserToday, "/", {}});
     }
     WebForm(const WebForm&) = delete;
     WebForm& operator=(const WebForm&) = delete;
@@ -150,10 +153,6 @@ private:
     WebAudioOutput* audio_ = nullptr;
     std::unique_ptr<Form> form_;
 };
-
-val Str(std::string_view s) {
-    return val(std::string(s));
-}
 
 const char* KindName(ControlKind k) {
     switch (k) {
@@ -216,11 +215,29 @@ val MenuValue(const MenuSpec& m) {
     o.set("caption", Str(m.caption));
     o.set("enabled", m.enabled);
     o.set("hidden", m.hidden);
+    o.set("acts", m.acts);
+    return o;
+}
+
+val TimerValue(const TimerSpec& t) {
+    val o = val::object();
+    o.set("name", Str(t.name));
+    o.set("intervalMs", t.interval);
+    o.set("endsPlay", t.endsPlay);
+    return o;
+}
+
+// A scheme's colours as CSS; the system's highlight-text colour by its CSS name.
+val SchemeValue(Colours c) {
+    const SchemeColours s = ColoursOf(c);
+    val o = val::object();
+    o.set("text", Str(s.text ? CssColour(*s.text) : ""));
+    o.set("background", Str(s.background ? CssColour(*s.background) : "HighlightText"));
     return o;
 }
 
 // The window as the page builds it: size, title, controls in creation order, the menu, the
-// message boxes' texts and the view panel's colour. quarnel.d.ts declares its shape.
+// timers, the question's buttons and the colour schemes. quarnel.d.ts declares its shape.
 val LayoutValue() {
     val layout = val::object();
     layout.set("title", Str(kWindowTitle));
@@ -232,13 +249,17 @@ val LayoutValue() {
     val menu = val::array();
     for (const MenuSpec& m : WindowMenu()) menu.call<void>("push", MenuValue(m));
     layout.set("menu", menu);
+    val timers = val::array();
+    for (const TimerSpec& t : WindowTimers()) timers.call<void>("push", TimerValue(t));
+    layout.set("timers", timers);
     val texts = val::object();
-    texts.set("information", Str(kInformationTitle));
-    texts.set("warning", Str(kWarningTitle));
     texts.set("yes", Str(kYesCaption));
     texts.set("no", Str(kNoCaption));
     layout.set("messageBox", texts);
-    layout.set("teal", Str(CssColour(kTeal)));
+    val schemes = val::object();
+    for (const Colours c : {Colours::WhiteOnBlack, Colours::BlackOnHighlightText, Colours::Teal})
+        schemes.set(ColoursName(c), SchemeValue(c));
+    layout.set("colours", schemes);
     return layout;
 }
 

@@ -38,6 +38,22 @@ export interface MenuLayout {
     caption: string;
     enabled: boolean;
     hidden: boolean;
+    /** Choosing it is a click for the form (Form.click); the other items do nothing. */
+    acts: boolean;
+}
+
+/** A timer of the window, as it starts. */
+export interface TimerLayout {
+    name: string;
+    intervalMs: number;
+    /** Its expiry ends a play. */
+    endsPlay: boolean;
+}
+
+/** A colour scheme as CSS; text is '' for a control that shows none. */
+export interface SchemeColours {
+    text: string;
+    background: string;
 }
 
 export interface Layout {
@@ -46,29 +62,29 @@ export interface Layout {
     height: number;
     controls: ControlLayout[];
     menu: MenuLayout[];
-    /** The message boxes' titles and the question's buttons ('&' before the access key). */
-    messageBox: {information: string; warning: string; yes: string; no: string};
-    /** The view panel's colour, as CSS. */
-    teal: string;
+    timers: TimerLayout[];
+    /** The question's buttons ('&' before the access key). */
+    messageBox: {yes: string; no: string};
+    /** By the controls' `colours`. */
+    colours: Record<'whiteOnBlack' | 'blackOnHighlightText' | 'teal', SchemeColours>;
 }
 
 /** What the form shows, by designer name; called only from inside a call into the module. */
 export interface FormFace {
     showValue(name: string, text: string): void;
     setEnabled(name: string, enabled: boolean): void;
-    /** No event may come back for it. */
-    setValue(name: string, value: number): void;
-    setMaximum(name: string, maximum: number): void;
-    setTimer(name: 'Timer1' | 'Timer2', intervalMs: number, armed: boolean): void;
+    /** A slider's or the progress bar's position within its maximum. No event may come back for it. */
+    setValue(name: string, value: number, maximum: number): void;
+    /** One of the layout's timers. */
+    setTimer(name: string, intervalMs: number, armed: boolean): void;
     repaintView(): void;
     closeWindow(): void;
     /** Answered with Form.answer(id, name), or null when cancelled; now or later. */
     askSaveFileName(id: number, title: string, filterDescription: string, filterPattern: string, proposed: string): void;
-    /** Answered with Form.answer(id, null) when closed. */
-    information(id: number, text: string): void;
-    warning(id: number, text: string): void;
-    /** Answered with Form.answer(id, yes). */
-    askYesNo(id: number, text: string): void;
+    /** A modal box titled as the form says: OK for information and a warning, はい and いいえ
+     *  (the layout's messageBox) for a question. Answered with Form.answer(id, yes): true for
+     *  はい and for a closed OK box. */
+    showMessage(id: number, kind: 'information' | 'warning' | 'question', title: string, text: string): void;
     /** Whether to ask before replacing: at once. */
     fileExists(name: string): boolean;
     /** bytes is the module's memory: copy it at once. Answered with Form.answer(id, failure), '' when stored. */
