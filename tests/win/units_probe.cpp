@@ -200,6 +200,9 @@ struct Device {
     std::atomic<bool> announce{true};  // the open notice comes, as from a device that starts
     HANDLE gate = nullptr;             // set: an open waits for it, 5 s at most
     std::atomic<bool> openReturned{false};
+    std::atomic<bool> refuseWrites{false};  // every write refused, as by a device gone
+    std::atomic<DWORD> closeTakesMs{0};     // a close that hangs this long, and sends no notice
+    std::atomic<DWORD> resetTakesMs{0};     // a reset likewise
     std::atomic<DWORD> position{0};
     std::atomic<ULONGLONG> clock{0};
     std::atomic<int> positionReads{0};
@@ -231,12 +234,17 @@ MMRESULT WINAPI FakeUnprepare(HWAVEOUT, LPWAVEHDR h, UINT) {
 }
 
 MMRESULT WINAPI FakeWrite(HWAVEOUT wave, LPWAVEHDR h, UINT) {
+    if (device.refuseWrites) return MMSYSERR_ERROR;
     std::lock_guard<std::mutex> hold(device.lock);
     device.queued[wave].push_back(h);
     return MMSYSERR_NOERROR;
 }
 
 MMRESULT WINAPI FakeReset(HWAVEOUT wave) {
+    if (const DWORD ms = device.resetTakesMs) {
+        ::Sleep(ms);
+        return MMSYSERR_NOERROR;
+    }
     std::lock_guard<std::mutex> hold(device.lock);
     for (WAVEHDR* h : device.queued[wave])
         ::PostMessageW(device.windows[wave], MM_WOM_DONE, 0, reinterpret_cast<LPARAM>(h));
@@ -245,6 +253,10 @@ MMRESULT WINAPI FakeReset(HWAVEOUT wave) {
 }
 
 MMRESULT WINAPI FakeClose(HWAVEOUT wave) {
+    if (const DWORD ms = device.closeTakesMs) {
+        ::Sleep(ms);
+        return MMSYSERR_NOERROR;
+    }
     std::lock_guard<std::mutex> hold(device.lock);
     device.closed.push_back(wave);
     ::PostMessageW(device.windows[wave], MM_WOM_CLOSE, 0, 0);
@@ -333,6 +345,54 @@ void CheckStall() {
           "the lost device's buffers back");
 }
 
+// A device that refuses a buffer, or does not close or reset in time, still lets the play end:
+// a lost notice for the refusal and the reset, the buffers back, the close notice from the output.
+void CheckUnanswered() {
+    Notices notices;
+    WaveOutOutput out([&](const DeviceNotification& n) { notices.seen.push_back(n); }, FakeCalls());
+    std::vector<int16_t> samples(2000);
+    BufferHeader a{samples.data(), 4000, 0}, b{samples.data(), 4000, 0};
+    DeviceHandle handle = 0;
+    out.Open(kFormat, &handle);
+    device.refuseWrites = true;
+    out.Write(handle, &a);
+    device.refuseWrites = false;
+    Check(PumpUntil([&] { return notices.Count(DeviceEvent::Lost) == 1; }, 2000),
+          "a refused write did not make the device lost");
+    out.Close(handle);
+    Check(PumpUntil([&] { return notices.Count(DeviceEvent::Close) == 1; }, 3000),
+          "no close notice after a refusal");
+
+    notices.seen.clear();
+    out.Open(kFormat, &handle);
+    out.Write(handle, &a);
+    out.Write(handle, &b);
+    device.closeTakesMs = 1500;
+    out.Close(handle);
+    Check(PumpUntil([&] { return notices.Count(DeviceEvent::Close) == 1; }, 3000),
+          "a device that did not close in time gave no close notice");
+    Check(notices.Count(DeviceEvent::Done) == 2, "a device that did not close in time: buffers back " +
+                                                     std::to_string(notices.Count(DeviceEvent::Done)) +
+                                                     " of 2");
+    device.closeTakesMs = 0;
+
+    notices.seen.clear();
+    out.Open(kFormat, &handle);
+    out.Write(handle, &a);
+    out.Write(handle, &b);
+    device.resetTakesMs = 1500;
+    out.Reset(handle);
+    Check(PumpUntil(
+              [&] { return notices.Count(DeviceEvent::Lost) == 1 && notices.Count(DeviceEvent::Done) == 2; },
+              3000),
+          "a device that did not reset in time: lost " + std::to_string(notices.Count(DeviceEvent::Lost)) +
+              " times, buffers back " + std::to_string(notices.Count(DeviceEvent::Done)) + " of 2");
+    device.resetTakesMs = 0;
+    out.Close(handle);
+    Check(PumpUntil([&] { return notices.Count(DeviceEvent::Close) == 1; }, 3000),
+          "no close notice after the reset");
+}
+
 void CheckLateOpen() {
     Notices notices;
     WaveOutOutput out([&](const DeviceNotification& n) { notices.seen.push_back(n); }, FakeCalls());
@@ -370,6 +430,7 @@ int wmain() {
         ::RemoveDirectoryW(root.c_str());
     }
     CheckStall();
+    CheckUnanswered();
     CheckLateOpen();
     std::printf("%s: %d failed checks\n", failures ? "FAIL" : "ok", failures);
     return failures ? 1 : 0;
