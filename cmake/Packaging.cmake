@@ -18,8 +18,10 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
 # Library dependencies come from dpkg-shlibdeps; CPack merges them with the list below.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The captions are Japanese: without this font they render as boxes. Qt's own dialog texts
-# come in Japanese from qt6-translations-l10n.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-ipafont-gothic, qt6-translations-l10n")
+# come in Japanese from qt6-translations-l10n. libpulse is opened at the first play rather than
+# linked, so dpkg-shlibdeps cannot see it: 0.99.1 is the version its symbols file gives for
+# every function we call.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-ipafont-gothic, qt6-translations-l10n, libpulse0 (>= 0.99.1)")
 # Qt's Wayland plugin: without it a Wayland session falls back to Xwayland, where there is one.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")
 # Debian's permissions whatever the umask of the build: 0755 folders, 0644 control files.

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QImageReader>
 #include <QScreen>
 #include <QStyle>
 #include <QTimer>
@@ -85,6 +86,13 @@ int RunApplication(int& argc, char** argv, const std::function<void(TDualWaveGen
     std::jthread sineTable = BesideStartUp([] { (void)StandardSineTable(); });
     std::jthread fontConfiguration = BesideStartUp(LoadFontConfiguration);
     QApplication app(argc, argv);
+    // The menu bar's constructor gives it an icon, and Qt asks each of its image plug-ins about
+    // the icon's PNG, loading them (about a millisecond). Asked here about our own icon first,
+    // the plug-ins load beside the window's first steps; the menu bar then finds them loaded.
+    std::jthread imagePlugins = BesideStartUp([] {
+        InitIconResource();
+        (void)QImageReader(QStringLiteral(":/quarnel/icons/quarnel-16.png")).format();
+    });
     fontConfiguration.join();
     QApplication::setApplicationName(QStringLiteral("quarnel"));
     QApplication::setApplicationDisplayName(QStringLiteral("Quarnel"));

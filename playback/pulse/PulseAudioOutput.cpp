@@ -1,5 +1,6 @@
 #include "playback/pulse/PulseAudioOutput.h"
 
+#include <dlfcn.h>
 #include <pulse/pulseaudio.h>
 
 #include <algorithm>
@@ -9,7 +10,53 @@
 
 namespace quarnel {
 
+// The functions of libpulse we call. The library is opened at the first Open instead of being
+// linked: loading it and the eleven libraries it brings cost the start-up about 2 ms.
+#define QUARNEL_PULSE_FUNCTIONS(X)                                                                     \
+    X(channel_map_init_stereo) X(context_connect) X(context_disconnect) X(context_errno)                \
+    X(context_get_state) X(context_new_with_proplist) X(context_rttime_new)                             \
+    X(context_set_state_callback) X(context_unref) X(operation_unref) X(proplist_free) X(proplist_new)  \
+    X(proplist_sets) X(rtclock_now) X(stream_begin_write) X(stream_cancel_write)                       \
+    X(stream_connect_playback) X(stream_cork) X(stream_disconnect) X(stream_flush) X(stream_get_state) \
+    X(stream_new) X(stream_set_state_callback) X(stream_set_write_callback) X(stream_unref)            \
+    X(stream_writable_size) X(stream_write) X(threaded_mainloop_free) X(threaded_mainloop_get_api)     \
+    X(threaded_mainloop_lock) X(threaded_mainloop_new) X(threaded_mainloop_signal)                     \
+    X(threaded_mainloop_start) X(threaded_mainloop_stop) X(threaded_mainloop_unlock)                   \
+    X(threaded_mainloop_wait) X(usec_to_bytes)
+
+struct PulseAudioOutput::Library {
+#define QUARNEL_PULSE_MEMBER(name) decltype(&::pa_##name) name = nullptr;
+    QUARNEL_PULSE_FUNCTIONS(QUARNEL_PULSE_MEMBER)
+#undef QUARNEL_PULSE_MEMBER
+    void* handle = nullptr;
+
+    Library() = default;
+    Library(const Library&) = delete;
+    Library& operator=(const Library&) = delete;
+    // The library stays loaded (RTLD_NODELETE): its threads and exit handlers may outlive us.
+    ~Library() {
+        if (handle) (void)dlclose(handle);
+    }
+
+    // Null when the library or one of its functions is missing.
+    static std::unique_ptr<Library> Open(const std::string& file) {
+        auto lib = std::make_unique<Library>();
+        lib->handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+        if (!lib->handle) return nullptr;
+        bool complete = true;
+#define QUARNEL_PULSE_LOOKUP(name)                                                             \
+    lib->name = reinterpret_cast<decltype(&::pa_##name)>(dlsym(lib->handle, "pa_" #name)); \
+    complete = complete && lib->name;
+        QUARNEL_PULSE_FUNCTIONS(QUARNEL_PULSE_LOOKUP)
+#undef QUARNEL_PULSE_LOOKUP
+        return complete ? std::move(lib) : nullptr;
+    }
+};
+#undef QUARNEL_PULSE_FUNCTIONS
+
 namespace {
+
+using Library = PulseAudioOutput::Library;
 
 constexpr uint32_t kRate = 44100;
 constexpr uint8_t kChannels = 2;
@@ -53,9 +100,9 @@ bool Dead(pa_context_state_t s) { return s == PA_CONTEXT_FAILED || s == PA_CONTE
 bool Dead(pa_stream_state_t s) { return s == PA_STREAM_FAILED || s == PA_STREAM_TERMINATED; }
 
 // We never wait for an operation's result; a null one means the request was not sent.
-bool Sent(pa_operation* op) {
+bool Sent(const Library& pa, pa_operation* op) {
     if (op == nullptr) return false;
-    pa_operation_unref(op);
+    pa.operation_unref(op);
     return true;
 }
 
@@ -70,11 +117,12 @@ struct PulseAudioOutput::Connection {
         uint32_t offset;  // bytes already handed over
     };
 
-    Connection(const NotificationPoster& p, DeviceHandle h) : poster(p), handle(h) {}
+    Connection(const Library& l, const NotificationPoster& p, DeviceHandle h) : pa(l), poster(p), handle(h) {}
     ~Connection() { Shutdown(); }
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
+    const Library& pa;
     const NotificationPoster& poster;
     const DeviceHandle handle;
     pa_threaded_mainloop* loop = nullptr;
@@ -90,7 +138,7 @@ struct PulseAudioOutput::Connection {
         poster(DeviceNotification{event, handle, header});
     }
 
-    bool StreamReady() const { return stream && pa_stream_get_state(stream) == PA_STREAM_READY; }
+    bool StreamReady() const { return stream && pa.stream_get_state(stream) == PA_STREAM_READY; }
 
     OutputResult Start(const std::string& applicationName);
     OutputResult WaitUntilReady();
@@ -109,81 +157,81 @@ struct PulseAudioOutput::Connection {
 };
 
 OutputResult PulseAudioOutput::Connection::Start(const std::string& applicationName) {
-    loop = pa_threaded_mainloop_new();
+    loop = pa.threaded_mainloop_new();
     if (!loop) return kOutputFailed;
-    if (pa_threaded_mainloop_start(loop) < 0) return kOutputFailed;
+    if (pa.threaded_mainloop_start(loop) < 0) return kOutputFailed;
 
-    pa_threaded_mainloop_lock(loop);
-    pa_proplist* props = pa_proplist_new();
+    pa.threaded_mainloop_lock(loop);
+    pa_proplist* props = pa.proplist_new();
     // Fails only for a name that is not UTF-8; the mixer then shows the binary's name.
-    (void)pa_proplist_sets(props, PA_PROP_APPLICATION_NAME, applicationName.c_str());
-    context = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(loop),
+    (void)pa.proplist_sets(props, PA_PROP_APPLICATION_NAME, applicationName.c_str());
+    context = pa.context_new_with_proplist(pa.threaded_mainloop_get_api(loop),
                                            applicationName.c_str(), props);
-    pa_proplist_free(props);
+    pa.proplist_free(props);
 
     OutputResult result = kOutputFailed;
     if (context) {
-        pa_context_set_state_callback(context, OnContextState, this);
+        pa.context_set_state_callback(context, OnContextState, this);
         pa_time_event* deadline =
-            pa_context_rttime_new(context, pa_rtclock_now() + kConnectTimeout, OnDeadline, this);
+            pa.context_rttime_new(context, pa.rtclock_now() + kConnectTimeout, OnDeadline, this);
         if (!deadline) {
             result = kOutputFailed;
         } else {
-            if (pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
-                result = ConnectResult(pa_context_errno(context));
+            if (pa.context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+                result = ConnectResult(pa.context_errno(context));
             } else {
                 result = WaitUntilReady();
             }
-            pa_threaded_mainloop_get_api(loop)->time_free(deadline);
+            pa.threaded_mainloop_get_api(loop)->time_free(deadline);
         }
     }
     if (result == kOutputOk) {
         Post(DeviceEvent::Open);
         open = true;
     }
-    pa_threaded_mainloop_unlock(loop);
+    pa.threaded_mainloop_unlock(loop);
     return result;
 }
 
 // Lock held. The state callbacks and the deadline signal the loop.
 OutputResult PulseAudioOutput::Connection::WaitUntilReady() {
     for (;;) {
-        const pa_context_state_t cs = pa_context_get_state(context);
-        if (Dead(cs)) return ConnectResult(pa_context_errno(context));
+        const pa_context_state_t cs = pa.context_get_state(context);
+        if (Dead(cs)) return ConnectResult(pa.context_errno(context));
         if (cs == PA_CONTEXT_READY && !stream) {
             const OutputResult r = CreateStream();
             if (r != kOutputOk) return r;
         }
         if (stream) {
-            const pa_stream_state_t ss = pa_stream_get_state(stream);
+            const pa_stream_state_t ss = pa.stream_get_state(stream);
             if (ss == PA_STREAM_READY) return kOutputOk;
-            if (Dead(ss)) return StreamResult(pa_context_errno(context));
+            if (Dead(ss)) return StreamResult(pa.context_errno(context));
         }
         if (timedOut) return kOutputTimeout;
-        pa_threaded_mainloop_wait(loop);
+        pa.threaded_mainloop_wait(loop);
     }
 }
 
 OutputResult PulseAudioOutput::Connection::CreateStream() {
     const pa_sample_spec spec{PA_SAMPLE_S16LE, kRate, kChannels};
     pa_channel_map map;
-    pa_channel_map_init_stereo(&map);
-    stream = pa_stream_new(context, "Tone", &spec, &map);
-    if (!stream) return StreamResult(pa_context_errno(context));
-    pa_stream_set_state_callback(stream, OnStreamState, this);
-    pa_stream_set_write_callback(stream, OnWritable, this);
+    pa.channel_map_init_stereo(&map);
+    stream = pa.stream_new(context, "Tone", &spec, &map);
+    if (!stream) return StreamResult(pa.context_errno(context));
+    pa.stream_set_state_callback(stream, OnStreamState, this);
+    pa.stream_set_write_callback(stream, OnWritable, this);
 
     pa_buffer_attr attr;
     attr.maxlength = static_cast<uint32_t>(-1);
-    attr.tlength = static_cast<uint32_t>(pa_usec_to_bytes(kTargetLatency, &spec));
+    attr.tlength = static_cast<uint32_t>(pa.usec_to_bytes(kTargetLatency, &spec));
     attr.prebuf = static_cast<uint32_t>(-1);
     attr.minreq = static_cast<uint32_t>(-1);
     attr.fragsize = static_cast<uint32_t>(-1);
     // ADJUST_LATENCY makes tlength the whole latency, the sink's share included.
     const auto flags =
         static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY);
-    if (pa_stream_connect_playback(stream, nullptr, &attr, flags, nullptr, nullptr) < 0) {
-        return StreamResult(pa_context_errno(context));
+    if (pa.stream_connect_playback(stream, nullptr, &attr, flags, nullptr, nullptr) < 0) {
+        return StreamResult(pa.context_errno(context));
     }
     return kOutputOk;
 }
@@ -194,7 +242,7 @@ void PulseAudioOutput::Connection::Fill(size_t nbytes) {
     while (nbytes >= kFrameBytes && !queue.empty()) {
         void* chunk = nullptr;
         size_t size = nbytes;
-        if (pa_stream_begin_write(stream, &chunk, &size) < 0 || !chunk) return;
+        if (pa.stream_begin_write(stream, &chunk, &size) < 0 || !chunk) return;
         size -= size % kFrameBytes;
 
         auto* out = static_cast<uint8_t*>(chunk);
@@ -214,8 +262,8 @@ void PulseAudioOutput::Connection::Fill(size_t nbytes) {
 
         if (filled == 0) {
             // Nothing was placed in the chunk; dropping it cannot fail in a way we could mend.
-            (void)pa_stream_cancel_write(stream);
-        } else if (pa_stream_write(stream, chunk, filled, nullptr, 0, PA_SEEK_RELATIVE) < 0) {
+            (void)pa.stream_cancel_write(stream);
+        } else if (pa.stream_write(stream, chunk, filled, nullptr, 0, PA_SEEK_RELATIVE) < 0) {
             return;  // the stream is broken; its state callback reports the loss
         }
         for (; completed > 0; --completed) {
@@ -241,17 +289,17 @@ void PulseAudioOutput::Connection::ReportLost() {
 // Lock held. Detaches our callbacks first so that our own disconnect is not taken for a loss.
 void PulseAudioOutput::Connection::Disconnect() {
     if (stream) {
-        pa_stream_set_state_callback(stream, nullptr, nullptr);
-        pa_stream_set_write_callback(stream, nullptr, nullptr);
+        pa.stream_set_state_callback(stream, nullptr, nullptr);
+        pa.stream_set_write_callback(stream, nullptr, nullptr);
         // A stream that already failed cannot be disconnected; unref frees it either way.
-        (void)pa_stream_disconnect(stream);
-        pa_stream_unref(stream);
+        (void)pa.stream_disconnect(stream);
+        pa.stream_unref(stream);
         stream = nullptr;
     }
     if (context) {
-        pa_context_set_state_callback(context, nullptr, nullptr);
-        pa_context_disconnect(context);
-        pa_context_unref(context);
+        pa.context_set_state_callback(context, nullptr, nullptr);
+        pa.context_disconnect(context);
+        pa.context_unref(context);
         context = nullptr;
     }
 }
@@ -259,25 +307,25 @@ void PulseAudioOutput::Connection::Disconnect() {
 // Without the lock, never on libpulse's thread: stopping joins that thread.
 void PulseAudioOutput::Connection::Shutdown() {
     if (!loop) return;
-    pa_threaded_mainloop_lock(loop);
+    pa.threaded_mainloop_lock(loop);
     open = false;
     Disconnect();
-    pa_threaded_mainloop_unlock(loop);
-    pa_threaded_mainloop_stop(loop);
-    pa_threaded_mainloop_free(loop);
+    pa.threaded_mainloop_unlock(loop);
+    pa.threaded_mainloop_stop(loop);
+    pa.threaded_mainloop_free(loop);
     loop = nullptr;
 }
 
 void PulseAudioOutput::Connection::OnContextState(pa_context* c, void* self) {
     auto* conn = static_cast<Connection*>(self);
-    if (Dead(pa_context_get_state(c))) conn->ReportLost();
-    pa_threaded_mainloop_signal(conn->loop, 0);
+    if (Dead(conn->pa.context_get_state(c))) conn->ReportLost();
+    conn->pa.threaded_mainloop_signal(conn->loop, 0);
 }
 
 void PulseAudioOutput::Connection::OnStreamState(pa_stream* s, void* self) {
     auto* conn = static_cast<Connection*>(self);
-    if (Dead(pa_stream_get_state(s))) conn->ReportLost();
-    pa_threaded_mainloop_signal(conn->loop, 0);
+    if (Dead(conn->pa.stream_get_state(s))) conn->ReportLost();
+    conn->pa.threaded_mainloop_signal(conn->loop, 0);
 }
 
 void PulseAudioOutput::Connection::OnWritable(pa_stream*, size_t nbytes, void* self) {
@@ -288,11 +336,11 @@ void PulseAudioOutput::Connection::OnDeadline(pa_mainloop_api*, pa_time_event*, 
                                               void* self) {
     auto* conn = static_cast<Connection*>(self);
     conn->timedOut = true;
-    pa_threaded_mainloop_signal(conn->loop, 0);
+    conn->pa.threaded_mainloop_signal(conn->loop, 0);
 }
 
-PulseAudioOutput::PulseAudioOutput(NotificationPoster poster, std::string applicationName)
-    : poster_(std::move(poster)), applicationName_(std::move(applicationName)) {}
+PulseAudioOutput::PulseAudioOutput(NotificationPoster poster, std::string applicationName, std::string library)
+    : poster_(std::move(poster)), applicationName_(std::move(applicationName)), libraryFile_(std::move(library)) {}
 
 PulseAudioOutput::~PulseAudioOutput() {
     if (connection_) Close(connection_->handle);
@@ -303,10 +351,13 @@ OutputResult PulseAudioOutput::Open(const PcmFormat& format, DeviceHandle* handl
     if (!handle) return kOutputFailed;
     *handle = 0;
     if (!IsStereo16At44100(format)) return kOutputFormatRefused;
+    // Without libpulse there is no way to a server; a later Open tries again.
+    if (!library_) library_ = Library::Open(libraryFile_);
+    if (!library_) return kOutputNoServer;
 
     DeviceHandle next = lastHandle_ + 1;
     if (next == 0) next = 1;
-    auto connection = std::make_unique<Connection>(poster_, next);
+    auto connection = std::make_unique<Connection>(*library_, poster_, next);
     const OutputResult result = connection->Start(applicationName_);
     if (result != kOutputOk) return result;  // the connection's destructor tears it down
     lastHandle_ = next;
@@ -319,43 +370,46 @@ OutputResult PulseAudioOutput::Open(const PcmFormat& format, DeviceHandle* handl
 void PulseAudioOutput::Write(DeviceHandle handle, BufferHeader* header) {
     if (!connection_ || handle != connection_->handle || !header) return;
     Connection& c = *connection_;
+    const Library& pa = c.pa;
     const uint32_t length = header->data ? header->bufferLength - header->bufferLength % kFrameBytes : 0;
 
-    pa_threaded_mainloop_lock(c.loop);
+    pa.threaded_mainloop_lock(c.loop);
     if (length == 0 && c.queue.empty()) {
         c.Post(DeviceEvent::Done, header);  // nothing to play, nothing ahead of it
     } else {
         c.queue.push_back({header, length, 0});
         if (c.StreamReady()) {
-            if (c.corked && Sent(pa_stream_cork(c.stream, 0, nullptr, nullptr))) c.corked = false;
+            if (c.corked && Sent(pa, pa.stream_cork(c.stream, 0, nullptr, nullptr))) c.corked = false;
             // The server asked for this room already; it does not ask again until it plays.
-            const size_t room = pa_stream_writable_size(c.stream);
+            const size_t room = pa.stream_writable_size(c.stream);
             if (room != static_cast<size_t>(-1)) c.Fill(room);
         }
     }
-    pa_threaded_mainloop_unlock(c.loop);
+    pa.threaded_mainloop_unlock(c.loop);
 }
 
 void PulseAudioOutput::Reset(DeviceHandle handle) {
     if (!connection_ || handle != connection_->handle) return;
     Connection& c = *connection_;
-    pa_threaded_mainloop_lock(c.loop);
+    const Library& pa = c.pa;
+    pa.threaded_mainloop_lock(c.loop);
     if (c.StreamReady()) {
-        (void)Sent(pa_stream_flush(c.stream, nullptr, nullptr));
-        if (Sent(pa_stream_cork(c.stream, 1, nullptr, nullptr))) c.corked = true;
+        (void)Sent(pa, pa.stream_flush(c.stream, nullptr, nullptr));
+        if (Sent(pa, pa.stream_cork(c.stream, 1, nullptr, nullptr))) c.corked = true;
     }
     c.ReturnQueued();
-    pa_threaded_mainloop_unlock(c.loop);
+    pa.threaded_mainloop_unlock(c.loop);
 }
 
 void PulseAudioOutput::Close(DeviceHandle handle) {
     if (!connection_ || handle != connection_->handle) return;
     std::unique_ptr<Connection> c = std::move(connection_);
-    pa_threaded_mainloop_lock(c->loop);
+    const Library& pa = c->pa;
+    pa.threaded_mainloop_lock(c->loop);
     c->ReturnQueued();
     c->open = false;  // our own disconnect is no loss
     c->Disconnect();
-    pa_threaded_mainloop_unlock(c->loop);
+    pa.threaded_mainloop_unlock(c->loop);
     c->Shutdown();
     // libpulse's thread has ended, so nothing can be posted after this.
     poster_(DeviceNotification{DeviceEvent::Close, handle, nullptr});

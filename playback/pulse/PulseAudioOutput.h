@@ -14,7 +14,9 @@ namespace quarnel {
 // posts on the UI thread after libpulse's thread has ended.
 class PulseAudioOutput final : public AudioOutput {
 public:
-    explicit PulseAudioOutput(NotificationPoster poster, std::string applicationName = "Quarnel");
+    // library: the file libpulse is opened from at the first Open.
+    explicit PulseAudioOutput(NotificationPoster poster, std::string applicationName = "Quarnel",
+                              std::string library = "libpulse.so.0");
     ~PulseAudioOutput() override;
 
     PulseAudioOutput(const PulseAudioOutput&) = delete;
@@ -28,11 +30,15 @@ public:
     void Reset(DeviceHandle handle) override;
     void Close(DeviceHandle handle) override;
 
+    struct Library;
+
 private:
     struct Connection;
 
     NotificationPoster poster_;
     std::string applicationName_;
+    std::string libraryFile_;
+    std::unique_ptr<Library> library_;  // opened at the first Open that gets this far
     DeviceHandle lastHandle_ = 0;
     std::unique_ptr<Connection> connection_;  // null while no device is open
 };

@@ -260,5 +260,33 @@ TEST(PulseOutputWithoutServer, RefusesEveryOtherFormat) {
     EXPECT_EQ(notes.Size(), 0u);
 }
 
+// libpulse is opened at the first Open: a system without it, or with a file of that name that
+// lacks a function we call, finds no server however many times it is asked, and nothing is posted.
+TEST(PulseOutputWithoutTheLibrary, FindsNoServerAndPostsNothing) {
+    const struct {
+        const char* name;
+        const char* library;
+    } cases[] = {
+        {"missing", "libquarnel-no-such-pulse.so.0"},
+        {"without pa_ functions", "libm.so.6"},
+    };
+    PrivatePulseServer server;
+    ASSERT_TRUE(server.Start()) << server.Log();
+    for (const auto& c : cases) {
+        NotificationQueue notes;
+        PulseAudioOutput output(notes.Poster(), "Quarnel", c.library);
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            DeviceHandle h = 7;
+            EXPECT_EQ(output.Open(PlaybackFormat(), &h), kOutputNoServer) << c.name;
+            EXPECT_EQ(h, 0u) << c.name;
+            Buffer a;
+            output.Write(7, &a.header);
+            output.Reset(7);
+            output.Close(7);
+        }
+        EXPECT_EQ(notes.Size(), 0u) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace quarnel

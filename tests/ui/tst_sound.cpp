@@ -35,14 +35,15 @@ class TstSound : public QObject {
     std::shared_ptr<std::deque<std::optional<QString>>> fileNames;
     std::unique_ptr<TDualWaveGen> w;
 
-    void MakeWindow() {
+    // library: the file the output opens libpulse from.
+    void MakeWindow(std::string library = "libpulse.so.0") {
         auto scripted = std::make_unique<ScriptedDialogs>();
         dialogs = scripted->log;
         fileNames = scripted->fileNames;
         w = std::make_unique<TDualWaveGen>(
-            [this](NotificationPoster post) {
-                return std::make_unique<TeeOutput>(std::make_unique<PulseAudioOutput>(std::move(post)),
-                                                   &queued);
+            [this, library](NotificationPoster post) {
+                return std::make_unique<TeeOutput>(
+                    std::make_unique<PulseAudioOutput>(std::move(post), "Quarnel", library), &queued);
             },
             std::move(scripted));
     }
@@ -147,6 +148,25 @@ private slots:
         const std::vector<int16_t> rec = server->StopRecorder();
         QVERIFY(std::count_if(rec.begin(), rec.end(), [](int16_t s) { return s != 0; }) > 44100);
         QCOMPARE(dialogs->warnings.size(), 1);
+    }
+
+    // libpulse is opened at the first play: without it, a server running or not, the play
+    // warns as for no server and the window stays as it was, the tone and its view untouched.
+    void withoutTheSoundLibraryWarnsAndChangesNothing() {
+        QVERIFY2(server->Start(), server->Log().c_str());
+        MakeWindow("libquarnel-no-such-pulse.so.0");
+        SetThousandHertz(*w);
+        const GeneratorState before = w->form().State();
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            QTest::mouseClick(Button(*w, "PlayBtn"), Qt::LeftButton);
+            QCOMPARE(dialogs->warnings.size(), attempt + 1);
+            QCOMPARE(dialogs->warnings.back(), kNoDevice);
+            VerifyIdleControls();
+        }
+        QVERIFY(!Action(*w, "WaveS1")->isEnabled());
+        QCOMPARE(w->form().State().left.frequency, before.left.frequency);
+        QCOMPARE(w->form().State().mainTrace, before.mainTrace);
+        QVERIFY(w->form().State().bufferA == before.bufferA);
     }
 
     // The sound stops with the close; destroying the window then ends the device's thread
