@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -93,7 +94,11 @@ F SystemCall(HMODULE dll, const char* name) {
 }  // namespace
 
 bool LoadWinmmCalls(WaveOutCalls& c) {
-    const HMODULE winmm = LoadLibraryExW(L"winmm.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    // By its full path in the system folder, never from the program's own folder.
+    wchar_t folder[MAX_PATH];
+    const UINT n = GetSystemDirectoryW(folder, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH) return false;
+    const HMODULE winmm = LoadLibraryW((std::wstring(folder, n) + L"\\winmm.dll").c_str());
     c.open = SystemCall<decltype(c.open)>(winmm, "waveOutOpen");
     c.prepareHeader = SystemCall<decltype(c.prepareHeader)>(winmm, "waveOutPrepareHeader");
     c.unprepareHeader = SystemCall<decltype(c.unprepareHeader)>(winmm, "waveOutUnprepareHeader");
