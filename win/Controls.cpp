@@ -91,6 +91,9 @@ void MainWindow::BuildMenu() {
 void MainWindow::BuildControls() {
     HINSTANCE instance = ::GetModuleHandleW(nullptr);
     const auto layout = WindowLayout();
+    // Each control is made where it stays, with its font: moving fifty controls afterwards costs
+    // the start as much again.
+    HDC measure = ::CreateCompatibleDC(nullptr);
     for (std::size_t i = 0; i < layout.size(); ++i) {
         const ControlSpec& c = layout[i];
         const wchar_t* cls = WC_STATICW;
@@ -126,10 +129,13 @@ void MainWindow::BuildControls() {
                 style |= SBS_HORZ;
                 break;
         }
-        HWND w = ::CreateWindowExW(0, cls, Widen(c.caption).c_str(), style, 0, 0, 0, 0, hwnd_,
-                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(kControlBase + i)), instance,
-                                   this);
+        const HFONT font = FontFor(c);
+        const RECT r = PlaceOf(c, font, measure);
+        HWND w = ::CreateWindowExW(
+            0, cls, Widen(c.caption).c_str(), style, r.left, r.top, r.right - r.left, r.bottom - r.top, hwnd_,
+            reinterpret_cast<HMENU>(static_cast<INT_PTR>(kControlBase + i)), instance, this);
         controls_[c.name] = w;
+        ::SendMessageW(w, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
         if (c.kind == ControlKind::Button) ::SetWindowSubclass(w, ClickWithoutFocus, 0, 0);
         if (c.kind == ControlKind::TrackBar) {
             ::SetWindowSubclass(w, SlideWithoutFocus, 0, 0);
@@ -142,6 +148,7 @@ void MainWindow::BuildControls() {
             ::SendMessageW(w, PBM_SETPOS, c.value, 0);
         }
     }
+    ::DeleteDC(measure);
     // Later controls stack over earlier ones, as in the table; the frames go below all, so that
     // the Tab order, which follows the stacking from the top, stays the table's.
     for (const ControlSpec& c : layout) {
@@ -162,35 +169,44 @@ HFONT MainWindow::FontFor(const ControlSpec& c) {
     return font;
 }
 
+RECT MainWindow::PlaceOf(const ControlSpec& c, HFONT font, HDC measure) const {
+    const Rect r = ClientRect(c);
+    // The edges are scaled, not the width: controls that meet in the table still meet.
+    const int left = Scaled(r.left), top = Scaled(r.top);
+    int width = Scaled(r.left + r.width) - left, height = Scaled(r.top + r.height) - top;
+    // A label widens to its text, its place kept, where the font found is wider than the
+    // designer's ("0" under a slider is 6 pixels wide in the table), and grows to the font's
+    // height: no caption is cut at any scale.
+    if (c.kind == ControlKind::Label || c.kind == ControlKind::ScaleMark) {
+        const std::wstring text = Widen(*c.widest ? c.widest : c.caption);
+        const HGDIOBJ old = ::SelectObject(measure, font);
+        SIZE extent{};
+        TEXTMETRICW metrics{};
+        ::GetTextExtentPoint32W(measure, text.c_str(), static_cast<int>(text.size()), &extent);
+        ::GetTextMetricsW(measure, &metrics);
+        ::SelectObject(measure, old);
+        width = std::max(width, static_cast<int>(extent.cx) + 1);
+        height = std::max(height, static_cast<int>(metrics.tmHeight));
+    }
+    return RECT{left, top, left + width, top + height};
+}
+
 void MainWindow::Place() {
     for (auto& [key, font] : fonts_) ::DeleteObject(font);
     fonts_.clear();
+    HDC measure = ::CreateCompatibleDC(nullptr);
     for (const ControlSpec& c : WindowLayout()) {
         HWND w = Control(c.name);
-        const Rect r = ClientRect(c);
-        // The edges are scaled, not the width: controls that meet in the table still meet.
-        const int left = Scaled(r.left), top = Scaled(r.top);
-        int width = Scaled(r.left + r.width) - left, height = Scaled(r.top + r.height) - top;
         const HFONT font = FontFor(c);
-        // A label widens to its text, its place kept, where the font found is wider than the
-        // designer's ("0" under a slider is 6 pixels wide in the table), and grows to the font's
-        // height: no caption is cut at any scale.
-        if (c.kind == ControlKind::Label || c.kind == ControlKind::ScaleMark) {
-            const std::wstring text = Widen(*c.widest ? c.widest : c.caption);
-            HDC dc = ::GetDC(w);
-            const HGDIOBJ old = ::SelectObject(dc, font);
-            SIZE extent{};
-            TEXTMETRICW metrics{};
-            ::GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent);
-            ::GetTextMetricsW(dc, &metrics);
-            ::SelectObject(dc, old);
-            ::ReleaseDC(w, dc);
-            width = std::max(width, static_cast<int>(extent.cx) + 1);
-            height = std::max(height, static_cast<int>(metrics.tmHeight));
-        }
-        ::MoveWindow(w, left, top, width, height, FALSE);
+        const RECT r = PlaceOf(c, font, measure);
+        ::MoveWindow(w, r.left, r.top, r.right - r.left, r.bottom - r.top, FALSE);
         ::SendMessageW(w, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     }
+    ::DeleteDC(measure);
+    SizeFrame();
+}
+
+void MainWindow::SizeFrame() {
     RECT frame{0, 0, Scaled(kClientWidth), Scaled(kClientHeight)};
     const DWORD style = static_cast<DWORD>(::GetWindowLongPtrW(hwnd_, GWL_STYLE));
     const DWORD exStyle = static_cast<DWORD>(::GetWindowLongPtrW(hwnd_, GWL_EXSTYLE));

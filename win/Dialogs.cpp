@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include "export/win32/WinFile.h"
+#include "win/SystemCalls.h"
 #include "win/Window.h"
 
 namespace quarnel {
@@ -44,12 +45,15 @@ std::string DocumentsFolder() {
     PWSTR path = nullptr;
     // A documents folder that is not there (a redirected one, offline) would leave the dialog
     // nowhere to open: it then opens where the system chooses.
-    if (SUCCEEDED(::SHGetKnownFolderPath(FOLDERID_Documents, 0, nullptr, &path))) {
+    const auto known = SystemCall<decltype(&::SHGetKnownFolderPath)>(L"shell32.dll", "SHGetKnownFolderPath");
+    const auto free = SystemCall<decltype(&::CoTaskMemFree)>(L"ole32.dll", "CoTaskMemFree");
+    if (!known || !free) return documents;
+    if (SUCCEEDED(known(FOLDERID_Documents, 0, nullptr, &path))) {
         const DWORD attributes = ::GetFileAttributesW(path);
         if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
             documents = Narrow(path);
     }
-    ::CoTaskMemFree(path);
+    free(path);
     return documents;
 }
 
@@ -71,7 +75,8 @@ void MainWindow::AskSaveFileName(const SaveDialogRequest& request,
     ofn.lpstrTitle = title.c_str();
     // The save command asks about replacing a file and adds ".wav" itself.
     ofn.Flags = OFN_EXPLORER | OFN_NOCHANGEDIR | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY;
-    if (!::GetSaveFileNameW(&ofn)) return answer(std::nullopt);
+    const auto save = SystemCall<decltype(&::GetSaveFileNameW)>(L"comdlg32.dll", "GetSaveFileNameW");
+    if (!save || !save(&ofn)) return answer(std::nullopt);
     answer(Narrow(file.data()));
 }
 

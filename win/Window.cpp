@@ -11,6 +11,7 @@
 #include "win/Fonts.h"
 #include "win/KeyNames.h"
 #include "win/Output.h"
+#include "win/SystemCalls.h"
 
 namespace quarnel {
 
@@ -92,9 +93,6 @@ bool MainWindow::Create(int show) {
     hwnd_ = ::CreateWindowExW(WS_EX_CONTROLPARENT, kClassName, Widen(kWindowTitle).c_str(), style,
                               CW_USEDEFAULT, CW_USEDEFAULT, 0, 0, nullptr, nullptr, instance, this);
     if (!hwnd_) return false;
-    if (FAILED(::CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER, IID_IAccPropServices,
-                                  reinterpret_cast<void**>(&accessible_))))
-        accessible_ = nullptr;
     BuildMenu();
     BuildControls();
     // The keys are the program's, never text: with the Japanese IME on (as it usually is), Q or
@@ -104,8 +102,7 @@ bool MainWindow::Create(int show) {
     // control has, is given none on its own.
     ::ImmAssociateContext(hwnd_, nullptr);
     ::ImmAssociateContextEx(hwnd_, nullptr, IACE_CHILDREN);
-    Place();
-    Describe();
+    SizeFrame();
 
     // The output posts from its own window's procedure on this thread, never from inside a
     // call of the form, so a notification goes to the form at once.
@@ -121,6 +118,19 @@ bool MainWindow::Create(int show) {
     ::ShowWindow(hwnd_, show);
     ::UpdateWindow(hwnd_);
     return true;
+}
+
+void MainWindow::AfterFirstPaint() {
+    const auto create = SystemCall<decltype(&::CoCreateInstance)>(L"ole32.dll", "CoCreateInstance");
+    if (!create || FAILED(create(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER, IID_IAccPropServices,
+                                 reinterpret_cast<void**>(&accessible_))))
+        accessible_ = nullptr;
+    Describe();
+    if (accessible_)
+        for (const auto& [control, text] : unannounced_)
+            accessible_->SetHwndPropStr(Control(control), OBJID_CLIENT, CHILDID_SELF, PROPID_ACC_VALUE,
+                                        Widen(text).c_str());
+    unannounced_.clear();
 }
 
 bool MainWindow::TranslateKey(const MSG& msg) {
@@ -228,6 +238,8 @@ void MainWindow::ShowValue(std::string_view control, std::string_view text) {
     if (c && c->kind == ControlKind::Label) ::SetWindowTextW(w, Widen(text).c_str());
     if (accessible_)
         accessible_->SetHwndPropStr(w, OBJID_CLIENT, CHILDID_SELF, PROPID_ACC_VALUE, Widen(text).c_str());
+    else
+        unannounced_[std::string(control)] = text;  // given to the screen reader after the first paint
     ::NotifyWinEvent(EVENT_OBJECT_VALUECHANGE, w, OBJID_CLIENT, CHILDID_SELF);
 }
 

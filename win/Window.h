@@ -34,6 +34,9 @@ public:
 
     // Creates the window and shows it; false when the system refused.
     bool Create(int show);
+    // What the first paint does not need, once the window is drawn and COM is set up: the
+    // controls' names and descriptions for screen readers.
+    void AfterFirstPaint();
     // The key the form takes, if it takes it: the message is then handled.
     bool TranslateKey(const MSG& msg);
     HWND Handle() const { return hwnd_; }
@@ -45,7 +48,10 @@ private:
 
     void BuildMenu();
     void BuildControls();
-    void Place();  // positions and fonts for the current DPI
+    void Place();      // positions and fonts for the current DPI
+    void SizeFrame();  // the window's size for its client area at the current DPI
+    // The control's place at the current DPI, a label's measured with its font on `measure`.
+    RECT PlaceOf(const ControlSpec& c, HFONT font, HDC measure) const;
     void Describe();
     void PaintView(HWND view, HDC dc);
     HFONT FontFor(const ControlSpec& c);
@@ -74,9 +80,10 @@ private:
     std::map<std::string, HWND, std::less<>> controls_;
     std::map<std::pair<int, bool>, HFONT> fonts_;  // by pixel size and weight, at the current DPI
     std::map<Colours, HBRUSH> schemeBrushes_;  // each colour scheme's background
-    std::vector<uint32_t> viewPixels_;  // the form's view as BGRA for the DIB
-    IAccPropServices* accessible_ = nullptr;
-    WaveOutOutput* output_ = nullptr;  // the form's, kept for the check at a play's end
+    std::vector<uint32_t> viewPixels_;                // the form's view as BGRA for the DIB
+    IAccPropServices* accessible_ = nullptr;          // from just after the first paint
+    std::map<std::string, std::string> unannounced_;  // values shown before then
+    WaveOutOutput* output_ = nullptr;                 // the form's, kept for the check at a play's end
     std::unique_ptr<Form> form_;
 };
 

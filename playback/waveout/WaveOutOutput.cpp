@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -84,7 +85,29 @@ struct PendingOpen {
     std::atomic<int> state{kWaiting};
 };
 
+// A function of a system DLL, the DLL loaded from the system folder alone.
+template <typename F>
+F SystemCall(HMODULE dll, const char* name) {
+    return dll ? reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(dll, name))) : nullptr;
+}
+
 }  // namespace
+
+bool LoadWinmmCalls(WaveOutCalls& c) {
+    // By its full path in the system folder, never from the program's own folder.
+    wchar_t folder[MAX_PATH];
+    const UINT n = GetSystemDirectoryW(folder, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH) return false;
+    const HMODULE winmm = LoadLibraryW((std::wstring(folder, n) + L"\\winmm.dll").c_str());
+    c.open = SystemCall<decltype(c.open)>(winmm, "waveOutOpen");
+    c.prepareHeader = SystemCall<decltype(c.prepareHeader)>(winmm, "waveOutPrepareHeader");
+    c.unprepareHeader = SystemCall<decltype(c.unprepareHeader)>(winmm, "waveOutUnprepareHeader");
+    c.write = SystemCall<decltype(c.write)>(winmm, "waveOutWrite");
+    c.reset = SystemCall<decltype(c.reset)>(winmm, "waveOutReset");
+    c.close = SystemCall<decltype(c.close)>(winmm, "waveOutClose");
+    c.getPosition = SystemCall<decltype(c.getPosition)>(winmm, "waveOutGetPosition");
+    return c.open && c.prepareHeader && c.unprepareHeader && c.write && c.reset && c.close && c.getPosition;
+}
 
 // One buffer of the form as the device sees it: our own copy, taken when it is queued, so that the
 // device never reads the form's memory, even a device that stopped answering and is left behind.
@@ -342,6 +365,8 @@ OutputResult WaveOutOutput::Open(const PcmFormat& format, DeviceHandle* handle) 
     if (!handle) return kOutputFailed;
     *handle = 0;
     if (!impl_->window) return kOutputFailed;
+    // Without winmm there is no device to play on.
+    if (!impl_->os.open && !LoadWinmmCalls(impl_->os)) return kOutputNoServer;
 
     auto d = std::make_unique<Impl::Device>();
     d->window = CreateWindowExW(0, kWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, impl_->instance,

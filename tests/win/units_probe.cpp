@@ -334,7 +334,9 @@ void CheckStall() {
     Watched(t + 200 + WaveOutOutput::kStallMs, 800);
     Check(PumpUntil([&] { return notices.Count(DeviceEvent::Lost) > 0; }, 2000),
           "a device that stood still for kStallMs was not told lost");
-    Watched(t + 200 + 3 * WaveOutOutput::kStallMs, 800);
+    // A lost device is watched no more: a few ticks later it has been told once still.
+    device.clock = t + 200 + 3 * WaveOutOutput::kStallMs;
+    PumpUntil([] { return false; }, 3 * WaveOutOutput::kWatchMs);
     Check(notices.Count(DeviceEvent::Lost) == 1, "a device that stood still for kStallMs was told lost " +
                                                      std::to_string(notices.Count(DeviceEvent::Lost)) +
                                                      " times, not once");
