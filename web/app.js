@@ -1,24 +1,49 @@
 // @ts-check
-// The page: builds the window from the layout table of the C++ rules, hands every click, key,
-// slider and timer to the form, and shows what the form says. It holds no rule of its own.
+// The page: finds the window that the build wrote into it from the layout table of the C++
+// rules, hands every click, key, slider and timer to the form, and shows what the form says. It
+// holds no rule of its own.
 import createQuarnel from './quarnel.js';
 import {WebAudioOutput} from './audio-output.js';
 import {downloadFile, hasSavePicker, pickSaveFile, shareFile, canShareFiles, writePickedFile} from './save-file.js';
-import {buildWindow} from './window.js';
+import {adoptWindow} from './window.js';
 import {buildMenu} from './menu.js';
 import {askName, showMessage} from './message-box.js';
 import {fit, toggleFit} from './fit.js';
 
 const query = new URLSearchParams(location.search);
-const module = await createQuarnel().catch((error) => {
-    // Without the module there is no window: say so rather than leave the page blank.
-    document.getElementById('failed').hidden = false;
+document.getElementById('fit').addEventListener('click', toggleFit);
+addEventListener('resize', fit);
+// A tablet opens with the window filling the screen; the button turns it off.
+if (matchMedia('(pointer: coarse)').matches) toggleFit();
+// The window in the page is drawn first; the module's start (its sine table, its bindings) waits
+// for that frame.
+await new Promise((resolve) => {
+    requestAnimationFrame(() => setTimeout(resolve));
+    setTimeout(resolve, 100);  // a page in the background gets no frames
+});
+const module = await createQuarnel({
+    // The module that index.html has compiled while it streamed in.
+    instantiateWasm(imports, receive) {
+        /** @type {Promise<WebAssembly.Module>} */ (/** @type {any} */ (globalThis).quarnelWasm)
+            .then((compiled) => WebAssembly.instantiate(compiled, imports).then((instance) => receive(instance, compiled)))
+            .catch(failed);
+        return {};
+    },
+}).catch((error) => {
+    failed();
     throw error;
 });
+
+// Without the module there is no window: say so rather than leave the page with one that cannot act.
+function failed() {
+    document.getElementById('failed').hidden = false;
+    document.getElementById('window').hidden = true;
+}
+
 const layout = module.layout();
 const controls = new Map();      // designer name -> element
 const timers = new Map();        // timer name -> {interval, id}; id 0 while it waits for the sound
-const canvas = buildWindow(layout, controls);
+const canvas = adoptWindow(layout, controls);
 const context2d = canvas.getContext('2d', {alpha: false});
 const live = document.getElementById('announce');
 /** @type {import('./quarnel.js').Form | null} */
@@ -131,11 +156,11 @@ form = new module.Form(face, output);
 openLink();
 paintView();
 connectControls();
-document.getElementById('fit').addEventListener('click', toggleFit);
-addEventListener('resize', fit);
 addEventListener('pagehide', () => form.formClose());
-// A tablet opens with the window filling the screen; the button turns it off.
-if (matchMedia('(pointer: coarse)').matches) toggleFit();
+// The module has the window now: the start image goes, the controls act.
+document.querySelector('#ClientArea img.start')?.remove();
+for (const id of ['window', 'toolbar']) document.getElementById(id).inert = false;
+document.documentElement.classList.remove('linked');
 document.documentElement.dataset.ready = 'true';
 // Once the page has loaded every file, so that the service worker finds them in the HTTP cache.
 registerServiceWorker();

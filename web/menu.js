@@ -8,7 +8,6 @@
  * @param {(name: string) => void} onClick
  */
 export function buildMenu(items, controls, onClick) {
-    const bar = document.getElementById('MainMenu1');
     const menus = [];
     let open = null;
     // A closed menu gives the focus back where it found it: to nothing after a click on its
@@ -35,53 +34,26 @@ export function buildMenu(items, controls, onClick) {
         m.title.setAttribute('aria-expanded', 'true');
         if (focusFirst) m.list.querySelector('[role=menuitem]:not([hidden])')?.focus();
     };
+    // The bar is in the page already (menuMarkup): only its events are wired here.
     for (const item of items) {
-        const {text, key} = accessKey(item.caption);
+        const {key} = accessKey(item.caption);
         if (!item.parent) {
-            const wrap = document.createElement('div');
-            wrap.className = 'menu';
-            const title = document.createElement('button');
-            title.type = 'button';
-            title.id = item.name;
-            title.dataset.control = item.name;
-            title.setAttribute('aria-haspopup', 'menu');
-            title.setAttribute('aria-expanded', 'false');
-            title.append(...text);
-            const list = document.createElement('div');
-            list.setAttribute('role', 'menu');
-            list.setAttribute('aria-labelledby', item.name);
-            list.hidden = true;
-            wrap.append(title, list);
-            bar.append(wrap);
-            const m = {title, list, key, items: []};
+            const title = /** @type {HTMLElement} */ (document.getElementById(item.name));
+            const list = /** @type {HTMLElement} */ (title.nextElementSibling);
+            const m = {title, list, key, items: [], returnFocus: null};
             menus.push(m);
             controls.set(item.name, title);
             title.addEventListener('click', () => (open === m ? close() : show(m, false)));
             continue;
         }
+        if (item.caption === '-') continue;
         const m = menus.find((x) => x.title.id === item.parent);
-        if (item.caption === '-') {
-            const sep = document.createElement('div');
-            sep.setAttribute('role', 'separator');
-            sep.id = item.name;
-            m.list.append(sep);
-            continue;
-        }
-        const entry = document.createElement('button');
-        entry.type = 'button';
-        entry.id = item.name;
-        entry.dataset.control = item.name;
-        entry.dataset.accessibleName = text.map((t) => t.textContent).join('');
-        entry.setAttribute('role', 'menuitem');
-        entry.setAttribute('aria-disabled', String(!item.enabled));
-        entry.hidden = item.hidden;
-        entry.append(...text);
+        const entry = /** @type {HTMLElement} */ (document.getElementById(item.name));
         entry.addEventListener('click', () => {
             if (entry.getAttribute('aria-disabled') === 'true') return;
             close();
             onClick(item.name);
         });
-        m.list.append(entry);
         m.items.push({entry, key});
         controls.set(item.name, entry);
     }
@@ -118,14 +90,43 @@ export function buildMenu(items, controls, onClick) {
     return {isOpen: () => open !== null};
 }
 
-// "ファイル(&F)" -> the text with F underlined, and F.
+// "ファイル(&F)" -> the text with F underlined, as HTML, and F.
 function accessKey(caption) {
     const at = caption.indexOf('&');
-    if (at < 0 || at + 1 >= caption.length) return {text: [document.createTextNode(caption)], key: ''};
-    const u = document.createElement('u');
-    u.textContent = caption[at + 1];
+    if (at < 0 || at + 1 >= caption.length) return {html: escape(caption), text: caption, key: ''};
     return {
-        text: [document.createTextNode(caption.slice(0, at)), u, document.createTextNode(caption.slice(at + 2))],
+        html: `${escape(caption.slice(0, at))}<u>${escape(caption[at + 1])}</u>${escape(caption.slice(at + 2))}`,
+        text: caption.slice(0, at) + caption.slice(at + 1),
         key: caption[at + 1].toUpperCase(),
     };
+}
+
+/** @param {string} text */
+const escape = (text) => text.replace(/[&<>"]/g, (c) => ({'&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;'})[c]);
+
+/**
+ * The menu bar's HTML, which the site's build writes into the page: each menu's title and its
+ * list, closed.
+ * @param {import('./quarnel.js').MenuLayout[]} items
+ * @returns {string}
+ */
+export function menuMarkup(items) {
+    /** @type {Map<string, string[]>} */
+    const lists = new Map();
+    const titles = [];
+    for (const item of items) {
+        const {html, text} = accessKey(item.caption);
+        const id = escape(item.name);
+        if (!item.parent) {
+            titles.push([item.name, `<button type="button" id="${id}" data-control="${id}" aria-haspopup="menu" aria-expanded="false">${html}</button>`]);
+            lists.set(item.name, []);
+        } else if (item.caption === '-') {
+            lists.get(item.parent).push(`<div role="separator" id="${id}"></div>`);
+        } else {
+            lists.get(item.parent).push(`<button type="button" id="${id}" data-control="${id}" data-accessible-name="${escape(text)}" ` +
+                `role="menuitem" aria-disabled="${!item.enabled}"${item.hidden ? ' hidden' : ''}>${html}</button>`);
+        }
+    }
+    return titles.map(([name, title]) => `<div class="menu">${title}<div role="menu" aria-labelledby="${escape(name)}" hidden>` +
+        `${lists.get(name).join('')}</div></div>`).join('');
 }
