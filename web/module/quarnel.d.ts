@@ -119,4 +119,9 @@ export interface QuarnelModule {
     Form: new (face: FormFace, output: FormOutput) => Form;
 }
 
-export default function createQuarnel(): Promise<QuarnelModule>;
+/** Emscripten's settings that the page and the build use: the wasm compiled already, or its bytes. */
+export interface ModuleSettings {
+    instantiateWasm?(imports: WebAssembly.Imports, receive: (instance: WebAssembly.Instance, module: WebAssembly.Module) => void): object;
+    wasmBinary?: Uint8Array;
+}
+export default function createQuarnel(settings?: ModuleSettings): Promise<QuarnelModule>;
