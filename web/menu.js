@@ -3,13 +3,19 @@
 // into `controls` by designer name; a click on an enabled item reaches `onClick(name)`.
 
 /**
- * @param {import('./quarnel.js').MenuLayout[]} items
+ * @param {import('./quarnel.js').MenuSpec[]} items
  * @param {Map<string, HTMLElement>} controls
  * @param {(name: string) => void} onClick
  */
 export function buildMenu(items, controls, onClick) {
-    const bar = document.getElementById('MainMenu1');
+    const bar = /** @type {HTMLElement} */ (document.getElementById('MainMenu1'));
+    /**
+     * @typedef {{title: HTMLButtonElement, list: HTMLElement, key: string, returnFocus?: Element | null,
+     *            items: {entry: HTMLButtonElement, key: string}[]}} Menu
+     */
+    /** @type {Menu[]} */
     const menus = [];
+    /** @type {Menu | null} */
     let open = null;
     // A closed menu gives the focus back where it found it: to nothing after a click on its
     // title (a click leaves no focus), so that the window's keys work again and Space does not
@@ -23,9 +29,13 @@ export function buildMenu(items, controls, onClick) {
         m.title.setAttribute('aria-expanded', 'false');
         if (!inside) return;
         const back = m.returnFocus;
-        if (back && back !== document.body && back.isConnected && !m.list.contains(back)) back.focus();
+        if (back instanceof HTMLElement && back !== document.body && back.isConnected && !m.list.contains(back)) back.focus();
         else /** @type {HTMLElement | null} */ (document.activeElement)?.blur();
     };
+    /**
+     * @param {Menu} m
+     * @param {boolean} focusFirst
+     */
     const show = (m, focusFirst) => {
         const before = open ? open.returnFocus : document.activeElement;
         close();
@@ -33,7 +43,7 @@ export function buildMenu(items, controls, onClick) {
         m.returnFocus = before;
         m.list.hidden = false;
         m.title.setAttribute('aria-expanded', 'true');
-        if (focusFirst) m.list.querySelector('[role=menuitem]:not([hidden])')?.focus();
+        if (focusFirst) /** @type {HTMLElement | null} */ (m.list.querySelector('[role=menuitem]:not([hidden])'))?.focus();
     };
     for (const item of items) {
         const {text, key} = accessKey(item.caption);
@@ -53,6 +63,7 @@ export function buildMenu(items, controls, onClick) {
             list.hidden = true;
             wrap.append(title, list);
             bar.append(wrap);
+            /** @type {Menu} */
             const m = {title, list, key, items: []};
             menus.push(m);
             controls.set(item.name, title);
@@ -60,6 +71,7 @@ export function buildMenu(items, controls, onClick) {
             continue;
         }
         const m = menus.find((x) => x.title.id === item.parent);
+        if (!m) throw new Error(`${item.name}'s menu ${item.parent} comes after it`);
         if (item.caption === '-') {
             const sep = document.createElement('div');
             sep.setAttribute('role', 'separator');
@@ -86,7 +98,7 @@ export function buildMenu(items, controls, onClick) {
         controls.set(item.name, entry);
     }
     document.addEventListener('pointerdown', (e) => {
-        if (open && !open.title.parentElement.contains(e.target)) close();
+        if (open && !open.title.parentElement?.contains(/** @type {Node} */ (e.target))) close();
     });
     document.addEventListener('keydown', (e) => {
         if (e.altKey && !e.ctrlKey && !e.metaKey) {
@@ -100,8 +112,8 @@ export function buildMenu(items, controls, onClick) {
             return;
         }
         if (!open) return;
-        const entries = [...open.list.querySelectorAll('[role=menuitem]:not([hidden])')];
-        const at = entries.indexOf(document.activeElement);
+        const entries = /** @type {HTMLElement[]} */ ([...open.list.querySelectorAll('[role=menuitem]:not([hidden])')]);
+        const at = entries.indexOf(/** @type {HTMLElement} */ (document.activeElement));
         if (e.key === 'Escape') {
             close();
         } else if (e.key === 'ArrowDown' || e.key === 'ArrowUp') {
@@ -119,6 +131,7 @@ export function buildMenu(items, controls, onClick) {
 }
 
 // "ファイル(&F)" -> the text with F underlined, and F.
+/** @param {string} caption */
 function accessKey(caption) {
     const at = caption.indexOf('&');
     if (at < 0 || at + 1 >= caption.length) return {text: [document.createTextNode(caption)], key: ''};

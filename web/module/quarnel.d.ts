@@ -2,23 +2,41 @@
 // page in return: the face the form calls and the sound output it plays through. Bindings.md
 // says what each call does; this is what tsc checks the page against.
 
-/** A control of the window as the layout table gives it, in creation order. */
-export interface ControlLayout {
-    /** The designer name: the face is called with these names and no others. */
-    name: string;
-    kind: 'groupBox' | 'label' | 'scaleMark' | 'button' | 'trackBar' | 'progressBar' | 'panel' | 'paintBox' | 'scrollBar';
-    /** 'ClientArea' or another control's name. */
-    parent: string;
+declare const named: unique symbol;
+/** A value of one of the module's enums (enum_ in Bindings.cpp): one object per value, compared by identity. */
+export interface EnumValue<Name extends string> {
+    readonly value: number;
+    readonly [named]: Name;
+}
+/** The enum itself: its values by name. */
+export type Enum<Names extends string> = {readonly [N in Names]: EnumValue<N>};
+
+export type ControlKindName = 'groupBox' | 'label' | 'scaleMark' | 'button' | 'trackBar' | 'progressBar' | 'panel' | 'paintBox' | 'scrollBar';
+export type ColoursName = 'inherited' | 'whiteOnBlack' | 'blackOnHighlightText' | 'teal';
+export type DeviceEventName = 'open' | 'done' | 'close' | 'lost';
+
+export interface Rect {
     left: number;
     top: number;
     width: number;
     height: number;
+}
+
+/** A control of the window as the layout table (form/Layout.h, ControlSpec) gives it, in creation order. */
+export interface ControlSpec {
+    /** The designer name: the face is called with these names and no others. */
+    name: string;
+    kind: EnumValue<ControlKindName>;
+    /** 'ClientArea' or another control's name. */
+    parent: string;
+    /** From the parent's corner. */
+    geometry: Rect;
     caption: string;
     /** 0: the window's font. */
     fontPixels: number;
     bold: boolean;
     centred: boolean;
-    colours: '' | 'whiteOnBlack' | 'blackOnHighlightText' | 'teal';
+    colours: EnumValue<ColoursName>;
     minimum: number;
     maximum: number;
     value: number;
@@ -31,7 +49,7 @@ export interface ControlLayout {
 }
 
 /** An entry of the menu bar: a menu when parent is '', else an item of that menu. */
-export interface MenuLayout {
+export interface MenuSpec {
     name: string;
     parent: string;
     /** '&' before the access key; '-' for a separator. */
@@ -44,8 +62,8 @@ export interface Layout {
     title: string;
     width: number;
     height: number;
-    controls: ControlLayout[];
-    menu: MenuLayout[];
+    controls: ControlSpec[];
+    menu: MenuSpec[];
     /** The message boxes' titles and the question's buttons ('&' before the access key). */
     messageBox: {information: string; warning: string; yes: string; no: string};
     /** The view panel's colour, as CSS. */
@@ -97,7 +115,7 @@ export interface Form {
     /** true when the form took the key, and the browser's own action is to be prevented. */
     keyPress(key: string, focused: string): boolean;
     formClose(): void;
-    notify(event: 'open' | 'done' | 'close' | 'lost', handle: number, id: number): void;
+    notify(event: EnumValue<DeviceEventName>, handle: number, id: number): void;
     answer(id: number, value: Answer): void;
     /** 616 × 337 RGBA over the module's memory: copy before calling the module again. */
     viewImage(): Uint8Array;
@@ -116,6 +134,9 @@ export interface FormProbes {
 
 export interface QuarnelModule {
     layout(): Layout;
+    ControlKind: Enum<ControlKindName>;
+    Colours: Enum<ColoursName>;
+    DeviceEvent: Enum<DeviceEventName>;
     Form: new (face: FormFace, output: FormOutput) => Form;
 }
 
