@@ -21,6 +21,8 @@ const layout = module.layout();
 const controls = new Map();      // designer name -> element
 /** @type {Map<string, Timer>} */
 const timers = new Map();        // timer name -> {interval, id}; id 0 while it waits for the sound
+/** @type {import('./save-file.js').SaveFilter | null} */
+let saveFilter = null;           // the save dialog's, as the form asked for it
 const canvas = buildWindow(module, layout, controls);
 const context2d = /** @type {CanvasRenderingContext2D} */ (canvas.getContext('2d', {alpha: false}));
 const live = /** @type {HTMLElement} */ (document.getElementById('announce'));
@@ -36,7 +38,8 @@ const menu = buildMenu(layout.menu, controls, (name) => form.click(name));
 const texts = layout.messageBox;
 // The page shows no access keys in its message boxes: "はい(&Y)" is "はい(Y)", answered by Y.
 const yesNo = [texts.yes, texts.no].map((caption) => caption.replace('&', ''));
-document.documentElement.style.setProperty('--teal', layout.teal);
+// The timers whose expiry ends a play.
+const endTimers = new Set(layout.timers.filter((t) => t.endsPlay).map((t) => t.name));
 
 // A control of the window by its designer name. Any other name is a fault of the page or the
 // form, never to be passed over.
@@ -62,20 +65,18 @@ const face = {
         if (el.getAttribute('role') === 'menuitem') el.setAttribute('aria-disabled', String(!enabled));
         else /** @type {HTMLButtonElement} */ (el).disabled = !enabled;
     },
-    setValue(name, value) {
-        // The bar is set at every tick, full or not: only a change reaches the page.
+    setValue(name, value, maximum) {
+        // The bar is set at every tick, full or not: only a change reaches the page. The maximum
+        // first, so that the value is not clamped to the old one.
         const el = control(name);
         if (el instanceof HTMLProgressElement) {
+            if (el.max !== maximum) el.max = maximum;
             if (el.value !== value) el.value = value;
         } else {
             const slider = /** @type {HTMLInputElement} */ (el);
+            if (Number(slider.max) !== maximum) slider.max = String(maximum);
             if (Number(slider.value) !== value) slider.value = String(value);
         }
-    },
-    setMaximum(name, maximum) {
-        const el = control(name);
-        if (el instanceof HTMLProgressElement) el.max = maximum;
-        else /** @type {HTMLInputElement} */ (el).max = String(maximum);
     },
     setTimer(name, interval, armed) {
         clearInterval(timers.get(name)?.id);
@@ -96,6 +97,7 @@ const face = {
             window.close();
     },
     askSaveFileName(id, title, filterDescription, filterPattern, proposed) {
+        saveFilter = {description: filterDescription, pattern: filterPattern};
         if (saveWay() === 'download') {
             // A download goes to the browser's download folder under the proposed name.
             queueMicrotask(() => form.answer(id, proposed));
@@ -105,14 +107,8 @@ const face = {
         // only a name the form's rules accept may reach it.
         askName(title, proposed).then((name) => form.answer(id, name));
     },
-    information(id, text) {
-        showMessage(texts.information, text, ['OK']).then(() => form.answer(id, null));
-    },
-    askYesNo(id, text) {
-        showMessage(texts.information, text, yesNo).then((button) => form.answer(id, button === 0));
-    },
-    warning(id, text) {
-        showMessage(texts.warning, text, ['OK']).then(() => form.answer(id, null));
+    showMessage(id, kind, title, text) {
+        showMessage(title, text, kind === module.MessageKind.question ? yesNo : ['OK']).then((button) => form.answer(id, button === 0));
     },
     // The picker asks before it replaces a file; a download or a share never replaces one.
     fileExists() {
@@ -123,7 +119,7 @@ const face = {
         switch (saveWay()) {
             case 'picker':
                 // Still within the activation of the OK that named the file.
-                pickSaveFile(name).then((choice) => choice ? writePickedFile(choice, bytes) : '', (error) => error.message)
+                pickSaveFile(name, /** @type {import('./save-file.js').SaveFilter} */ (saveFilter)).then((choice) => choice ? writePickedFile(choice, bytes) : '', (error) => error.message)
                     .then((failure) => form.answer(id, failure));
                 return;
             case 'share':
@@ -180,7 +176,7 @@ function armWhenHeard(name, timer, since = null) {
         heard.then((startTime) => armWhenHeard(name, timer, startTime));
         return;
     }
-    if (name === 'Timer1') output.endAfter(timer.interval, since);
+    if (endTimers.has(name)) output.endAfter(timer.interval, since);
     timer.id = setInterval(() => fireTimer(name, timer), timer.interval);
 }
 
@@ -192,7 +188,7 @@ function armWhenHeard(name, timer, since = null) {
  */
 function fireTimer(name, timer) {
     if (timers.get(name) !== timer) return;
-    if (name === 'Timer1' && output.clockStands()) setTimeout(() => fireTimer(name, timer), 50);
+    if (endTimers.has(name) && output.clockStands()) setTimeout(() => fireTimer(name, timer), 50);
     else form.timerFired(name);
 }
 

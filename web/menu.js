@@ -1,6 +1,6 @@
 // @ts-check
 // The menu bar: "&" marks the access key, shown underlined and reached with Alt. Its items go
-// into `controls` by designer name; a click on an enabled item reaches `onClick(name)`.
+// into `controls` by designer name; a click on an enabled item that acts reaches `onClick(name)`.
 
 /**
  * @param {import('./quarnel.js').MenuSpec[]} items
@@ -91,7 +91,7 @@ export function buildMenu(items, controls, onClick) {
         entry.addEventListener('click', () => {
             if (entry.getAttribute('aria-disabled') === 'true') return;
             close();
-            onClick(item.name);
+            if (item.acts) onClick(item.name);
         });
         m.list.append(entry);
         m.items.push({entry, key});

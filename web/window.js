@@ -14,6 +14,12 @@ export function buildWindow({ControlKind, Colours}, table, controls) {
     client.style.height = `${table.height}px`;
     /** @type {HTMLElement} */ (document.getElementById('window')).setAttribute('aria-label', table.title);
     controls.set('ClientArea', client);
+    // The colour schemes of the layout, for style.css: --whiteOnBlack-text and so on.
+    for (const {scheme, text, background} of table.colours) {
+        const name = nameOf(Colours, scheme);
+        if (text) document.documentElement.style.setProperty(`--${name}-text`, text);
+        document.documentElement.style.setProperty(`--${name}-background`, background);
+    }
     /** @type {HTMLCanvasElement | null} */
     let view = null;
     for (const c of table.controls) {

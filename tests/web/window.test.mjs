@@ -99,8 +99,9 @@ describe('the window', () => {
             const keys = (o) => Object.keys(o).sort();
             const names = (e) => Object.keys(e).filter((k) => e[k] && typeof e[k] === 'object' && 'value' in e[k]).sort();
             return {Layout: keys(layout), ControlSpec: keys(layout.controls[0]), Rect: keys(layout.controls[0].geometry),
-                MenuSpec: keys(layout.menu[0]), messageBox: keys(layout.messageBox),
-                ControlKindName: names(module.ControlKind), ColoursName: names(module.Colours), DeviceEventName: names(module.DeviceEvent)};
+                MenuSpec: keys(layout.menu[0]), TimerSpec: keys(layout.timers[0]), SchemeCss: keys(layout.colours[0]),
+                messageBox: keys(layout.messageBox), ControlKindName: names(module.ControlKind), ColoursName: names(module.Colours),
+                DeviceEventName: names(module.DeviceEvent), MessageKindName: names(module.MessageKind)};
         });
         const file = path.join(ROOT, 'web/module/quarnel.d.ts');
         const program = ts.createProgram([file], {noEmit: true});
@@ -112,9 +113,10 @@ describe('the window', () => {
         const messageBox = declared.Layout.getProperty('messageBox');
         assert.deepEqual(seen, {
             Layout: fields(declared.Layout), ControlSpec: fields(declared.ControlSpec), Rect: fields(declared.Rect),
-            MenuSpec: fields(declared.MenuSpec), messageBox: fields(checker.getTypeOfSymbol(messageBox)),
-            ControlKindName: values(declared.ControlKindName), ColoursName: values(declared.ColoursName),
-            DeviceEventName: values(declared.DeviceEventName),
+            MenuSpec: fields(declared.MenuSpec), TimerSpec: fields(declared.TimerSpec), SchemeCss: fields(declared.SchemeCss),
+            messageBox: fields(checker.getTypeOfSymbol(messageBox)), ControlKindName: values(declared.ControlKindName),
+            ColoursName: values(declared.ColoursName), DeviceEventName: values(declared.DeviceEventName),
+            MessageKindName: values(declared.MessageKindName),
         });
         // Every control and menu entry is the one record.
         assert.deepEqual(await page.evaluate(() => {

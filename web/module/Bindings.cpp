@@ -25,6 +25,12 @@ std::string Text(std::string_view s) {
     return std::string(s);
 }
 
+// The browser's clock in the user's time zone.
+CivilDate BrowserToday() {
+    const val now = val::global("Date").new_();
+    return CivilDate{now.call<int>("getFullYear"), now.call<int>("getMonth") + 1, now.call<int>("getDate")};
+}
+
 // The face: every call goes to the page's object of the same names. A dialog's or a store's
 // answer comes back later through Form.answer, by the number given here.
 class WebFace final : public FormFace {
@@ -33,8 +39,7 @@ public:
 
     void ShowValue(std::string_view c, std::string_view t) override { page_.call<void>("showValue", Text(c), Text(t)); }
     void SetEnabled(std::string_view c, bool e) override { page_.call<void>("setEnabled", Text(c), e); }
-    void SetValue(std::string_view c, int v) override { page_.call<void>("setValue", Text(c), v); }
-    void SetMaximum(std::string_view c, int m) override { page_.call<void>("setMaximum", Text(c), m); }
+    void SetValue(std::string_view c, int v, int m) override { page_.call<void>("setValue", Text(c), v, m); }
     void SetTimer(std::string_view t, int interval, bool armed) override {
         page_.call<void>("setTimer", Text(t), interval, armed);
     }
@@ -48,15 +53,9 @@ public:
         });
         page_.call<void>("askSaveFileName", id, r.title, r.filterDescription, r.filterPattern, r.proposed);
     }
-    void Information(std::string_view t, std::function<void()> done) override {
-        page_.call<void>("information", Pending(Closed(std::move(done))), Text(t));
-    }
-    void AskYesNo(std::string_view t, std::function<void(bool)> answer) override {
+    void ShowMessage(const Message& m, std::function<void(bool)> answer) override {
         const int id = Pending([answer = std::move(answer)](const val& yes) { answer(yes.isTrue()); });
-        page_.call<void>("askYesNo", id, Text(t));
-    }
-    void Warning(std::string_view t, std::function<void()> done) override {
-        page_.call<void>("warning", Pending(Closed(std::move(done))), Text(t));
+        page_.call<void>("showMessage", id, m.kind, m.title, m.text);
     }
     bool FileExists(std::string_view name) override { return page_.call<bool>("fileExists", Text(name)); }
     void StoreFile(std::string_view name, std::vector<uint8_t> bytes, std::function<void(std::string)> done) override {
@@ -64,13 +63,6 @@ public:
         // The page copies the bytes before this returns.
         page_.call<void>("storeFile", id, Text(name), val(emscripten::typed_memory_view(bytes.size(), bytes.data())));
     }
-    // The browser's clock in the user's time zone.
-    CivilDate Today() override {
-        const val now = val::global("Date").new_();
-        return CivilDate{now.call<int>("getFullYear"), now.call<int>("getMonth") + 1, now.call<int>("getDate")};
-    }
-    // The page's names are plain file names; a "/" still ends a folder, as before.
-    std::string_view PathSeparators() const override { return "/"; }
 
     // Each number is answered once; a second answer, or one for a number never given, is dropped.
     void Answer(int id, const val& value) {
@@ -89,9 +81,6 @@ private:
         pending_[id] = std::move(answer);
         return id;
     }
-    static Continuation Closed(std::function<void()> done) {
-        return [done = std::move(done)](const val&) { done(); };
-    }
 
     val page_;
     int next_ = 1;
@@ -107,7 +96,8 @@ public:
             if (form_) form_->OnDeviceNotification(n);
         });
         audio_ = audio.get();
-        form_ = std::make_unique<Form>(face_, std::move(audio));
+        // The page's names are plain file names; a "/" still ends a folder, as before.
+        form_ = std::make_unique<Form>(face_, std::move(audio), FormPlatform{BrowserToday, "/", {}});
     }
     WebForm(const WebForm&) = delete;
     WebForm& operator=(const WebForm&) = delete;
@@ -178,12 +168,28 @@ std::string CssColour(Rgb c) {
     return "rgb(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) + ")";
 }
 
+// The question's buttons.
 struct MessageBoxTexts {
-    std::string information = kInformationTitle;
-    std::string warning = kWarningTitle;
     std::string yes = kYesCaption;
     std::string no = kNoCaption;
 };
+
+// A colour scheme as CSS; the system's highlight-text colour by its CSS name.
+struct SchemeCss {
+    Colours scheme = Colours::Inherited;
+    std::string text;
+    std::string background;
+};
+
+val Schemes() {
+    val schemes = val::array();
+    for (const Colours c : {Colours::WhiteOnBlack, Colours::BlackOnHighlightText, Colours::Teal}) {
+        const SchemeColours s = ColoursOf(c);
+        schemes.call<void>("push", SchemeCss{c, s.text ? CssColour(*s.text) : "",
+                                             s.background ? CssColour(*s.background) : "HighlightText"});
+    }
+    return schemes;
+}
 
 // The window as the page builds it: controls in creation order, the menu bar in order.
 struct PageLayout {
@@ -192,8 +198,9 @@ struct PageLayout {
     int height = kClientHeight;
     val controls = val::array(WindowLayout().begin(), WindowLayout().end());
     val menu = val::array(WindowMenu().begin(), WindowMenu().end());
+    val timers = val::array(WindowTimers().begin(), WindowTimers().end());
     MessageBoxTexts messageBox;
-    std::string teal = CssColour(kTeal);
+    val colours = Schemes();
 };
 
 PageLayout LayoutValue() {
@@ -225,6 +232,10 @@ EMSCRIPTEN_BINDINGS(quarnel) {
         .value("done", DeviceEvent::Done)
         .value("close", DeviceEvent::Close)
         .value("lost", DeviceEvent::Lost);
+    enum_<MessageKind>("MessageKind")
+        .value("information", MessageKind::Information)
+        .value("warning", MessageKind::Warning)
+        .value("question", MessageKind::Question);
     value_object<Rect>("Rect")
         .field("left", &Rect::left)
         .field("top", &Rect::top)
@@ -253,10 +264,17 @@ EMSCRIPTEN_BINDINGS(quarnel) {
         .field("parent", &Read<&MenuSpec::parent>, &Unset<MenuSpec, std::string>)
         .field("caption", &Read<&MenuSpec::caption>, &Unset<MenuSpec, std::string>)
         .field("enabled", &MenuSpec::enabled)
-        .field("hidden", &MenuSpec::hidden);
+        .field("hidden", &MenuSpec::hidden)
+        .field("acts", &MenuSpec::acts);
+    value_object<TimerSpec>("TimerSpec")
+        .field("name", &Read<&TimerSpec::name>, &Unset<TimerSpec, std::string>)
+        .field("intervalMs", &TimerSpec::interval)
+        .field("endsPlay", &TimerSpec::endsPlay);
+    value_object<SchemeCss>("SchemeCss")
+        .field("scheme", &SchemeCss::scheme)
+        .field("text", &SchemeCss::text)
+        .field("background", &SchemeCss::background);
     value_object<MessageBoxTexts>("MessageBoxTexts")
-        .field("information", &MessageBoxTexts::information)
-        .field("warning", &MessageBoxTexts::warning)
         .field("yes", &MessageBoxTexts::yes)
         .field("no", &MessageBoxTexts::no);
     value_object<PageLayout>("Layout")
@@ -265,8 +283,9 @@ EMSCRIPTEN_BINDINGS(quarnel) {
         .field("height", &PageLayout::height)
         .field("controls", &PageLayout::controls)
         .field("menu", &PageLayout::menu)
+        .field("timers", &PageLayout::timers)
         .field("messageBox", &PageLayout::messageBox)
-        .field("teal", &PageLayout::teal);
+        .field("colours", &PageLayout::colours);
     emscripten::function("layout", &LayoutValue);
     emscripten::class_<WebForm>("Form")
         .constructor<val, val>()

@@ -23,14 +23,6 @@ OutputResult WebAudioOutput::Open(const PcmFormat& format, DeviceHandle* handle)
     return kOutputOk;
 }
 
-void WebAudioOutput::Prepare(DeviceHandle, BufferHeader* header) {
-    header->flags |= kHeaderPrepared;
-}
-
-void WebAudioOutput::Unprepare(DeviceHandle, BufferHeader* header) {
-    header->flags &= ~kHeaderPrepared;
-}
-
 void WebAudioOutput::Write(DeviceHandle handle, BufferHeader* header) {
     // The page copies the samples before this returns, so the view over wasm memory is not kept.
     const std::size_t samples = header->bufferLength / sizeof(int16_t);

@@ -18,8 +18,6 @@ public:
     WebAudioOutput& operator=(const WebAudioOutput&) = delete;
 
     OutputResult Open(const PcmFormat& format, DeviceHandle* handle) override;
-    void Prepare(DeviceHandle handle, BufferHeader* header) override;
-    void Unprepare(DeviceHandle handle, BufferHeader* header) override;
     void Write(DeviceHandle handle, BufferHeader* header) override;
     void Reset(DeviceHandle handle) override;
     void Close(DeviceHandle handle) override;

@@ -14,6 +14,7 @@ export type Enum<Names extends string> = {readonly [N in Names]: EnumValue<N>};
 export type ControlKindName = 'groupBox' | 'label' | 'scaleMark' | 'button' | 'trackBar' | 'progressBar' | 'panel' | 'paintBox' | 'scrollBar';
 export type ColoursName = 'inherited' | 'whiteOnBlack' | 'blackOnHighlightText' | 'teal';
 export type DeviceEventName = 'open' | 'done' | 'close' | 'lost';
+export type MessageKindName = 'information' | 'warning' | 'question';
 
 export interface Rect {
     left: number;
@@ -56,6 +57,23 @@ export interface MenuSpec {
     caption: string;
     enabled: boolean;
     hidden: boolean;
+    /** Choosing it is a click for the form (Form.click); the other items do nothing. */
+    acts: boolean;
+}
+
+/** A timer of the window, as it starts. */
+export interface TimerSpec {
+    name: string;
+    intervalMs: number;
+    /** Its expiry ends a play. */
+    endsPlay: boolean;
+}
+
+/** A colour scheme as CSS, for the controls whose `colours` it is; text is '' for a control that shows none. */
+export interface SchemeCss {
+    scheme: EnumValue<ColoursName>;
+    text: string;
+    background: string;
 }
 
 export interface Layout {
@@ -64,29 +82,29 @@ export interface Layout {
     height: number;
     controls: ControlSpec[];
     menu: MenuSpec[];
-    /** The message boxes' titles and the question's buttons ('&' before the access key). */
-    messageBox: {information: string; warning: string; yes: string; no: string};
-    /** The view panel's colour, as CSS. */
-    teal: string;
+    timers: TimerSpec[];
+    /** The question's buttons ('&' before the access key). */
+    messageBox: {yes: string; no: string};
+    /** The schemes other than 'inherited'. */
+    colours: SchemeCss[];
 }
 
 /** What the form shows, by designer name; called only from inside a call into the module. */
 export interface FormFace {
     showValue(name: string, text: string): void;
     setEnabled(name: string, enabled: boolean): void;
-    /** No event may come back for it. */
-    setValue(name: string, value: number): void;
-    setMaximum(name: string, maximum: number): void;
-    setTimer(name: 'Timer1' | 'Timer2', intervalMs: number, armed: boolean): void;
+    /** A slider's or the progress bar's position within its maximum. No event may come back for it. */
+    setValue(name: string, value: number, maximum: number): void;
+    /** One of the layout's timers. */
+    setTimer(name: string, intervalMs: number, armed: boolean): void;
     repaintView(): void;
     closeWindow(): void;
     /** Answered with Form.answer(id, name), or null when cancelled; now or later. */
     askSaveFileName(id: number, title: string, filterDescription: string, filterPattern: string, proposed: string): void;
-    /** Answered with Form.answer(id, null) when closed. */
-    information(id: number, text: string): void;
-    warning(id: number, text: string): void;
-    /** Answered with Form.answer(id, yes). */
-    askYesNo(id: number, text: string): void;
+    /** A modal box titled as the form says: OK for information and a warning, はい and いいえ
+     *  (the layout's messageBox) for a question. Answered with Form.answer(id, yes): true for
+     *  はい and for a closed OK box. */
+    showMessage(id: number, kind: EnumValue<MessageKindName>, title: string, text: string): void;
     /** Whether to ask before replacing: at once. */
     fileExists(name: string): boolean;
     /** bytes is the module's memory: copy it at once. Answered with Form.answer(id, failure), '' when stored. */
@@ -137,6 +155,7 @@ export interface QuarnelModule {
     ControlKind: Enum<ControlKindName>;
     Colours: Enum<ColoursName>;
     DeviceEvent: Enum<DeviceEventName>;
+    MessageKind: Enum<MessageKindName>;
     Form: new (face: FormFace, output: FormOutput) => Form;
 }
 
