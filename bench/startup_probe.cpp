@@ -66,7 +66,7 @@ int main(int argc, char* argv[]) {
                 cpu0 = CpuSeconds();
                 proc0 = ProcCpuSeconds();
                 wall0 = Now();
-                w.form().Button14Click();  // the timed play, for the seconds of the track bar
+                w.form().Click("Button14");  // the timed play, for the seconds of the track bar
                 if (!w.form().State().playing) {
                     std::printf("error no sound device\n");
                     QCoreApplication::exit(1);

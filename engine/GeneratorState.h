@@ -76,7 +76,6 @@ using DeviceHandle = uint32_t;
 struct BufferHeader {
     int16_t* data = nullptr;
     uint32_t bufferLength = 0;  // bytes
-    uint32_t flags = 0;         // owned by the output device
 };
 
 // The view's zoom, shown as "1/4 x", "1 x" and "4 x"; the values are the ones the trace rule reads.

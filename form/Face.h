@@ -7,8 +7,6 @@
 #include <string_view>
 #include <vector>
 
-#include "export/WaveFile.h"
-
 namespace quarnel {
 
 // What the save dialog shows: its title, its one filter, and the name it proposes (with the
@@ -16,8 +14,18 @@ namespace quarnel {
 struct SaveDialogRequest {
     std::string title;
     std::string filterDescription;
-    std::string filterPattern;
+    std::string filterPattern;  // "*.wav"
     std::string proposed;
+};
+
+// A message box's kind picks its icon and its buttons: OK for information and a warning,
+// はい and いいえ (kYesCaption, kNoCaption) for a question.
+enum class MessageKind { Information, Warning, Question };
+
+struct Message {
+    MessageKind kind = MessageKind::Information;
+    std::string title;
+    std::string text;
 };
 
 // The form's one way to its front end. Controls are addressed by their designer names. Texts
@@ -30,10 +38,11 @@ public:
     // What a display control (a digit, the zoom box, the frequency group) shows to a screen
     // reader, announced when it changes. A label shows it as its caption too.
     virtual void ShowValue(std::string_view control, std::string_view text) = 0;
+    // A button's, a slider's or a menu item's.
     virtual void SetEnabled(std::string_view control, bool enabled) = 0;
-    // A slider's or the progress bar's position and maximum; setting them runs no handler.
-    virtual void SetValue(std::string_view control, int value) = 0;
-    virtual void SetMaximum(std::string_view control, int maximum) = 0;
+    // A slider's or the progress bar's position within its maximum (the minimum is the table's);
+    // setting them runs no handler.
+    virtual void SetValue(std::string_view control, int value, int maximum) = 0;
     // Armed: the timer counts its interval from now and calls the form at every expiry, until it
     // is disarmed. Setting a timer again restarts its count.
     virtual void SetTimer(std::string_view timer, int intervalMs, bool armed) = 0;
@@ -44,9 +53,9 @@ public:
     // The chosen name, or nothing when the user cancelled.
     virtual void AskSaveFileName(const SaveDialogRequest& request,
                                  std::function<void(std::optional<std::string>)> answer) = 0;
-    virtual void Information(std::string_view text, std::function<void()> done) = 0;
-    virtual void AskYesNo(std::string_view text, std::function<void(bool)> answer) = 0;
-    virtual void Warning(std::string_view text, std::function<void()> done) = 0;
+    // A modal message box with the form's title and text. The answer is true for はい, false
+    // for いいえ or a box closed otherwise (Escape, its close button); an OK box answers true.
+    virtual void ShowMessage(const Message& message, std::function<void(bool)> answer) = 0;
 
     // Whether saving under this name replaces something, so that the form must ask first.
     // A front end whose save dialog has asked already answers false.
@@ -55,10 +64,6 @@ public:
     // Japanese, or an empty text when the file is stored.
     virtual void StoreFile(std::string_view name, std::vector<uint8_t> bytes,
                            std::function<void(std::string failure)> done) = 0;
-    // Today's date in the user's time zone: the date a saved file carries.
-    virtual CivilDate Today() = 0;
-    // The characters that end a folder's name in a file name; the first joins a folder and a name.
-    virtual std::string_view PathSeparators() const = 0;
 };
 
 }  // namespace quarnel

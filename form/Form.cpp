@@ -1,6 +1,7 @@
 #include "form/Form.h"
 
 #include <algorithm>
+#include <stdexcept>
 #include <utility>
 
 #include "export/SaveName.h"
@@ -35,6 +36,12 @@ int Initial(const char* control) {
     return c ? c->value : 0;
 }
 
+int InitialInterval(const char* timer) {
+    for (const TimerSpec& t : WindowTimers())
+        if (std::string_view(timer) == t.name) return t.interval;
+    return 0;
+}
+
 }  // namespace
 
 template <typename... Args>
@@ -50,14 +57,18 @@ std::function<void(Args...)> Form::Answer(std::type_identity_t<std::function<voi
     };
 }
 
-Form::Form(FormFace& face, std::unique_ptr<AudioOutput> audio, std::string saveFolder)
-    : face_(face), audio_(std::move(audio)), saveFolder_(std::move(saveFolder)),
+Form::Form(FormFace& face, std::unique_ptr<AudioOutput> audio, FormPlatform platform)
+    : face_(face), platform_(std::move(platform)), audio_(std::move(audio)), saveFolder_(platform_.saveFolder),
       self_(std::make_shared<Form*>(this)) {
+    // A save asks for the date; a form without a clock is a fault of its front end.
+    if (!platform_.today) throw std::invalid_argument("Form: no clock for today's date");
     ui_.volume = Initial("LeftVolBar");
     ui_.timerSeconds = Initial("TrackBar1");
     ui_.progressMaximum = FindControl("ProgressBar1")->maximum;
-    face_.SetTimer("Timer1", ui_.timer1.interval, false);
-    face_.SetTimer("Timer2", ui_.timer2.interval, false);
+    ui_.endTimer.interval = InitialInterval(kEndTimer);
+    ui_.progressTimer.interval = InitialInterval(kProgressTimer);
+    face_.SetTimer(kEndTimer, ui_.endTimer.interval, false);
+    face_.SetTimer(kProgressTimer, ui_.progressTimer.interval, false);
     FormCreate();
 }
 
@@ -111,9 +122,9 @@ void Form::SliderMoved(std::string_view control, int position) {
 }
 
 void Form::TimerFired(std::string_view timer) {
-    if (timer == "Timer1")
+    if (timer == kEndTimer)
         Timer1Timer();
-    else if (timer == "Timer2")
+    else if (timer == kProgressTimer)
         Timer2Timer();
 }
 
@@ -161,12 +172,18 @@ int Form::Maximum(std::string_view control) const {
     return c ? c->maximum : 0;
 }
 
+const Form::Timer* Form::FindTimer(std::string_view name) const {
+    return name == kEndTimer ? &ui_.endTimer : name == kProgressTimer ? &ui_.progressTimer : nullptr;
+}
+
 bool Form::TimerArmed(std::string_view timer) const {
-    return timer == "Timer1" ? ui_.timer1.armed : timer == "Timer2" && ui_.timer2.armed;
+    const Timer* t = FindTimer(timer);
+    return t && t->armed;
 }
 
 int Form::TimerInterval(std::string_view timer) const {
-    return timer == "Timer1" ? ui_.timer1.interval : timer == "Timer2" ? ui_.timer2.interval : 0;
+    const Timer* t = FindTimer(timer);
+    return t ? t->interval : 0;
 }
 
 // One step of a slider, as its arrow key moves it: at either end nothing moves and nothing runs.
@@ -176,7 +193,7 @@ void Form::StepSlider(std::string_view control, int delta) {
     const int now = Value(control);
     const int next = std::clamp(now + delta, c->minimum, c->maximum);
     if (next == now) return;
-    face_.SetValue(control, next);
+    face_.SetValue(control, next, c->maximum);
     SliderMoved(control, next);
 }
 
@@ -291,30 +308,30 @@ void Form::SetZoom(ZoomMode zoom, const char* button) {
 
 void Form::PlayBtnClick() {
     if (state_.playing) return;
-    SetTimer("Timer1", ui_.timer1, 2000, ui_.timer1.armed);
+    SetTimer(kEndTimer, ui_.endTimer, 2000, ui_.endTimer.armed);
     BeginTimedPlay(20);
 }
 
 void Form::Button14Click() {
     if (state_.playing) return;
-    BeginTimedPlay(ui_.timer1.interval / 100);
+    BeginTimedPlay(ui_.endTimer.interval / 100);
 }
 
 void Form::BeginTimedPlay(int tenths) {
     ui_.progressMaximum = tenths;
-    face_.SetMaximum("ProgressBar1", tenths);
+    face_.SetValue("ProgressBar1", ui_.progress, tenths);
     state_.progressCount = 0;
     SetEnabled("Button14", ui_.timedEnabled, false);
     SetEnabled("PlayBtn", ui_.playEnabled, false);
-    SetTimer("Timer1", ui_.timer1, ui_.timer1.interval, true);
-    SetTimer("Timer2", ui_.timer2, ui_.timer2.interval, true);
+    SetTimer(kEndTimer, ui_.endTimer, ui_.endTimer.interval, true);
+    SetTimer(kProgressTimer, ui_.progressTimer, ui_.progressTimer.interval, true);
     Start();
 }
 
 void Form::TrackBar1Change(int position) {
     ui_.timerSeconds = position;
     // On a running timer this restarts its count, so the play lasts the new time from now.
-    SetTimer("Timer1", ui_.timer1, position * 1000, ui_.timer1.armed);
+    SetTimer(kEndTimer, ui_.endTimer, position * 1000, ui_.endTimer.armed);
 }
 
 void Form::Timer2Timer() {
@@ -341,7 +358,7 @@ void Form::Start() {
     const OutputResult result = playback::Start(state_, *audio_);
     UpdatePlayControls();
     if (result != kOutputOk) {
-        face_.Warning(kDeviceFailed, Answer<>([] {}));
+        ShowMessage(MessageKind::Warning, kDeviceFailed);
         return;
     }
     deviceOpened_ = false;
@@ -367,7 +384,7 @@ void Form::OnDeviceNotification(const DeviceNotification& n) {
     UpdatePlayControls();
     // A device lost after a stop (the timer, a save, the close) ended nothing the user hears.
     if (n.event == DeviceEvent::Lost && playing && !state_.playing)
-        face_.Warning(opened ? kDeviceLost : kDeviceFailed, Answer<>([] {}));
+        ShowMessage(MessageKind::Warning, opened ? kDeviceLost : kDeviceFailed);
 }
 
 void Form::UpdatePlayControls() {
@@ -381,8 +398,8 @@ void Form::UpdatePlayControls() {
     SetProgress(0);
     SetEnabled("PlayBtn", ui_.playEnabled, true);
     SetEnabled("Button14", ui_.timedEnabled, true);
-    SetTimer("Timer1", ui_.timer1, ui_.timer1.interval, false);
-    SetTimer("Timer2", ui_.timer2, ui_.timer2.interval, false);
+    SetTimer(kEndTimer, ui_.endTimer, ui_.endTimer.interval, false);
+    SetTimer(kProgressTimer, ui_.progressTimer, ui_.progressTimer.interval, false);
 }
 
 void Form::SetEnabled(const char* control, bool& field, bool enabled) {
@@ -392,7 +409,13 @@ void Form::SetEnabled(const char* control, bool& field, bool enabled) {
 
 void Form::SetProgress(int value) {
     ui_.progress = value;
-    face_.SetValue("ProgressBar1", value);
+    face_.SetValue("ProgressBar1", value, ui_.progressMaximum);
+}
+
+// A box that only tells: the form goes on when it is closed.
+void Form::ShowMessage(MessageKind kind, std::string text) {
+    const char* title = kind == MessageKind::Warning ? kWarningTitle : kInformationTitle;
+    face_.ShowMessage({kind, title, std::move(text)}, Answer<bool>([](bool) {}));
 }
 
 // A timer already disarmed stays quiet; one armed again restarts its count.
@@ -407,7 +430,7 @@ void Form::WaveS1Click() {
     if (state_.playing) Stop();
     const std::string proposed = ProposedWaveName(state_.left.frequency);
     std::string initial = proposed;
-    const std::string_view separators = face_.PathSeparators();
+    const std::string_view separators = platform_.pathSeparators;
     if (!saveFolder_.empty()) {
         initial = saveFolder_;
         if (separators.find(saveFolder_.back()) == std::string_view::npos) initial += separators.front();
@@ -420,12 +443,12 @@ void Form::WaveS1Click() {
 }
 
 void Form::SaveChosen(std::string name) {
-    const std::string_view separators = face_.PathSeparators();
+    const std::string_view separators = platform_.pathSeparators;
     const std::string_view ext = FileExtension(name, separators);
     if (ext.empty()) {
         name += ".wav";
     } else if (ext != ".wav") {
-        face_.Information(kWrongExtension, Answer<>([] {}));
+        ShowMessage(MessageKind::Information, kWrongExtension);
         return;
     }
     // The dialog opens where the last save went. The folder keeps its final separator, so that
@@ -433,18 +456,21 @@ void Form::SaveChosen(std::string name) {
     if (const std::size_t slash = name.find_last_of(separators); slash != std::string::npos)
         saveFolder_ = name.substr(0, slash + 1);
     if (face_.FileExists(name)) {
-        face_.AskYesNo(kAskReplace, Answer<bool>([this, name](bool yes) {
-                           if (yes) SaveTo(name);
-                       }));
+        // A question is titled as information is.
+        face_.ShowMessage({MessageKind::Question, kInformationTitle, kAskReplace},
+                          Answer<bool>([this, name](bool yes) {
+                              if (yes) SaveTo(name);
+                          }));
         return;
     }
     SaveTo(name);
 }
 
 void Form::SaveTo(const std::string& name) {
-    face_.StoreFile(name, BuildWaveFile(state_, face_.Today()), Answer<std::string>([this, name](std::string failure) {
+    face_.StoreFile(name, BuildWaveFile(state_, platform_.today()),
+                    Answer<std::string>([this, name](std::string failure) {
                         if (failure.empty()) return;
-                        face_.Warning(kSaveFailed + name + "\n" + failure, Answer<>([] {}));
+                        ShowMessage(MessageKind::Warning, kSaveFailed + name + "\n" + failure);
                     }));
 }
 

@@ -16,14 +16,23 @@
 
 namespace quarnel {
 
+// What the form is told once of the place it runs in.
+struct FormPlatform {
+    // Today's date in the user's time zone, asked at each save: the date a saved file carries.
+    std::function<CivilDate()> today;
+    // The characters that end a folder's name in a file name; the first joins a folder and a name.
+    std::string pathSeparators = "/";
+    // Where the save dialog opens the first time; empty where the front end has no folders.
+    std::string saveFolder;
+};
+
 // The window's behaviour, whatever draws it: owns the GeneratorState and runs every handler. It
 // speaks to its front end only through the face; everything runs on the UI thread, and the
 // device's notifications must reach OnDeviceNotification there.
 class Form {
 public:
-    // The face must accept calls at once: creating the form runs FormCreate. `saveFolder` is
-    // where the save dialog opens the first time; empty where the front end has no folders.
-    Form(FormFace& face, std::unique_ptr<AudioOutput> audio, std::string saveFolder = {});
+    // The face must accept calls at once: creating the form runs FormCreate.
+    Form(FormFace& face, std::unique_ptr<AudioOutput> audio, FormPlatform platform);
     ~Form();
     Form(const Form&) = delete;
     Form& operator=(const Form&) = delete;
@@ -43,6 +52,11 @@ public:
     // leaves is the focused control's own. Keys do nothing while a dialog is open, and a greyed
     // button ignores its key. `focused` names the control with the focus; empty for none.
     bool KeyPress(std::string_view key, KeyPlace place, std::string_view focused = {});
+    // Sets the digits to a frequency given whole (a link to a tone), clamped as the digits clamp.
+    void SetFrequency(int hz);
+    // The window's close event: a play stops at once.
+    void FormClose();
+    void OnDeviceNotification(const DeviceNotification& n);
 
     // What the controls show, as the form last set them.
     bool Enabled(std::string_view control) const;
@@ -52,37 +66,10 @@ public:
     int TimerInterval(std::string_view timer) const;
     bool DialogOpen() const { return dialogs_ > 0; }
 
-    // Handlers.
-    void VolUp(int tag);
-    void VolDn(int tag);
-    void FreqChange();
-    // Sets the digits to a frequency given whole (a link to a tone), clamped as the digits clamp.
-    void SetFrequency(int hz);
-    void LeftVolBarChange(int position);
-    void Button11Click();
-    void Button12Click();
-    void Button13Click();
-    void PlayBtnClick();
-    void Button14Click();
-    void TrackBar1Change(int position);
-    void Timer1Timer();
-    void Timer2Timer();
-    void WaveS1Click();
-    void Exit1Click();
-    // The window's close event: a play stops at once.
-    void FormClose();
-    void OnDeviceNotification(const DeviceNotification& n);
-
-    // Operations.
-    void ToneChange();
-    void Start();
-    void Stop();
-    // Brings the play buttons, timers and progress bar in line with the playback state.
-    void UpdatePlayControls();
-    // Runs the refresh once a play has ended, if a setting changed while it played.
-    void RefreshAfterPlay();
-
 private:
+    // Tests reach the untimed play and the refill of buffer A through it (tests/support).
+    friend struct FormTestSeam;
+
     struct Timer {
         int interval = 0;
         bool armed = false;
@@ -95,12 +82,38 @@ private:
         bool playEnabled = true;   // PlayBtn
         bool timedEnabled = true;  // Button14
         bool saveEnabled = false;  // WaveS1
-        Timer timer1{3000, false};
-        Timer timer2{100, false};
+        Timer endTimer;            // kEndTimer
+        Timer progressTimer;       // kProgressTimer
     };
 
     void FormCreate();
     void FormDestroy();
+
+    // Handlers.
+    void VolUp(int tag);
+    void VolDn(int tag);
+    void FreqChange();
+    void LeftVolBarChange(int position);
+    void Button11Click();
+    void Button12Click();
+    void Button13Click();
+    void PlayBtnClick();
+    void Button14Click();
+    void TrackBar1Change(int position);
+    void Timer1Timer();
+    void Timer2Timer();
+    void WaveS1Click();
+    void Exit1Click();
+
+    // Operations.
+    void ToneChange();
+    void Start();
+    void Stop();
+    // Brings the play buttons, timers and progress bar in line with the playback state.
+    void UpdatePlayControls();
+    // Runs the refresh once a play has ended, if a setting changed while it played.
+    void RefreshAfterPlay();
+
     // Draws the view's image anew from the traces and has the front end show it. Every drawing
     // starts from the teal background, so the old trace goes with it.
     void DrawWave();
@@ -118,6 +131,8 @@ private:
     void SetEnabled(const char* control, bool& field, bool enabled);
     void SetProgress(int value);
     void SetTimer(const char* name, Timer& timer, int interval, bool armed);
+    const Timer* FindTimer(std::string_view name) const;
+    void ShowMessage(MessageKind kind, std::string text);
     void SaveChosen(std::string name);
     void SaveTo(const std::string& name);
     // Wraps a dialog's answer: it runs only while this form exists, and keys wait until then.
@@ -125,6 +140,7 @@ private:
     std::function<void(Args...)> Answer(std::type_identity_t<std::function<void(Args...)>> then);
 
     FormFace& face_;
+    FormPlatform platform_;
     GeneratorState state_;
     std::unique_ptr<AudioOutput> audio_;
     Controls ui_;

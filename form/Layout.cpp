@@ -126,15 +126,21 @@ const ControlSpec kLayout[] = {
 // clang-format off
 const MenuSpec kMenu[] = {
     {.name = "FileF1", .parent = "", .caption = "ファイル(&F)"},
-    {.name = "WaveS1", .parent = "FileF1", .caption = "Wave 保存(&S)", .enabled = false},
+    {.name = "WaveS1", .parent = "FileF1", .caption = "Wave 保存(&S)", .enabled = false, .acts = true},
     {.name = "N1", .parent = "FileF1", .caption = "-"},
-    {.name = "Exit1", .parent = "FileF1", .caption = "終了(&X)"},
+    {.name = "Exit1", .parent = "FileF1", .caption = "終了(&X)", .acts = true},
     {.name = "Edit1", .parent = "", .caption = "編集(&E)"},
     {.name = "N3", .parent = "Edit1", .caption = "プログラム(&P)", .hidden = true},
     {.name = "About1", .parent = "", .caption = "ヘルプ(&H)"},
     {.name = "N2", .parent = "About1", .caption = "バージョン情報（β０．９４）"},
 };
 // clang-format on
+
+// The designer's intervals; a play sets its own.
+const TimerSpec kTimers[] = {
+    {.name = kEndTimer, .interval = 3000, .endsPlay = true},
+    {.name = kProgressTimer, .interval = 100, .endsPlay = false},
+};
 
 std::string KeyNote(const ControlSpec& c, bool web) {
     return std::string("（キー: ") + (web && *c.webKey ? c.webKey : c.key) + "）";
@@ -174,6 +180,24 @@ std::string ControlDescription(const ControlSpec& c, bool web) {
 
 std::span<const MenuSpec> WindowMenu() {
     return kMenu;
+}
+
+std::span<const TimerSpec> WindowTimers() {
+    return kTimers;
+}
+
+SchemeColours ColoursOf(Colours scheme) {
+    switch (scheme) {
+        case C::WhiteOnBlack:
+            return {kWhite, kBlack};
+        case C::BlackOnHighlightText:
+            return {kBlack, std::nullopt};
+        case C::Teal:
+            return {std::nullopt, kTeal};  // the view's panel, the same teal as the view
+        case C::Inherited:
+            break;
+    }
+    return {};
 }
 
 }  // namespace quarnel

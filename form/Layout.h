@@ -1,9 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+
+#include "view/Raster.h"
 
 namespace quarnel {
 
@@ -36,6 +39,14 @@ enum class Colours {
     BlackOnHighlightText,  // the system's highlight-text colour as background
     Teal,
 };
+
+// What a scheme other than Inherited stands for. The system's highlight-text colour, which reads
+// on every theme, has no RGB here.
+struct SchemeColours {
+    std::optional<Rgb> text;        // empty: the control shows no text
+    std::optional<Rgb> background;  // empty: the system's highlight-text colour
+};
+SchemeColours ColoursOf(Colours scheme);
 
 // The parent of the controls that sit directly in the window.
 inline constexpr const char* kClientArea = "ClientArea";
@@ -86,14 +97,27 @@ struct MenuSpec {
     const char* caption;
     bool enabled = true;
     bool hidden = false;
+    bool acts = false;  // choosing it is a click for the form; the others do nothing
 };
 std::span<const MenuSpec> WindowMenu();
+
+// The window's timers, by designer name. The end timer ends a timed play, the progress timer
+// steps its bar.
+inline constexpr const char* kEndTimer = "Timer1";
+inline constexpr const char* kProgressTimer = "Timer2";
+struct TimerSpec {
+    const char* name;
+    int interval;   // milliseconds, as the window starts
+    bool endsPlay;  // its expiry ends a play
+};
+std::span<const TimerSpec> WindowTimers();
 
 inline constexpr const char* kWindowTitle = "正弦波発信器　Quarnel";
 inline constexpr const char* kWindowFont = "ＭＳ Ｐゴシック";
 inline constexpr int kWindowFontPixels = 12;
 
-// The message boxes' titles and the question's buttons ("&" before the access key).
+// The message boxes' titles, which the form gives every box (a question is titled as
+// information is), and the question's buttons ("&" before the access key).
 inline constexpr const char* kInformationTitle = "情報";
 inline constexpr const char* kWarningTitle = "警告";
 inline constexpr const char* kYesCaption = "はい(&Y)";

@@ -27,8 +27,6 @@ enum OutputResult : int {
     kOutputFailed = 4,         // any other failure
 };
 
-inline constexpr uint32_t kHeaderPrepared = 1;
-
 // The sound output as the playback relies on it. All calls come from the UI thread; the
 // notifications go through the poster, in the order they happen.
 class AudioOutput {
@@ -38,10 +36,9 @@ public:
     // Opens the default output with this format. On success returns kOutputOk, sets *handle
     // and an Open notification follows. A device still open is closed first.
     virtual OutputResult Open(const PcmFormat& format, DeviceHandle* handle) = 0;
-    virtual void Prepare(DeviceHandle handle, BufferHeader* header) = 0;
-    virtual void Unprepare(DeviceHandle handle, BufferHeader* header) = 0;
     // Queues a buffer: queued buffers play in order without a gap, and each one that has been
-    // played (handed over to the server in full) comes back with a Done notification.
+    // played (handed over to the server in full) comes back with a Done notification. What the
+    // device needs to take it (a copy, a prepared header) the output makes for itself.
     virtual void Write(DeviceHandle handle, BufferHeader* header) = 0;
     // Stops output at once: when it returns the device reads none of the queued buffers any more,
     // and each of them comes back with a Done notification.

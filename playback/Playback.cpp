@@ -29,14 +29,12 @@ void MMWomOpen(GeneratorState& s, AudioOutput& out, DeviceHandle handle) {
         out.Close(handle);
         return;
     }
-    s.headerA = BufferHeader{s.bufferA.data(), static_cast<uint32_t>(kBufferBytes), 0};
+    s.headerA = BufferHeader{s.bufferA.data(), static_cast<uint32_t>(kBufferBytes)};
     s.headerB = s.headerA;
     s.headerB.data = s.bufferB.data();
-    out.Prepare(handle, &s.headerA);
     s.playing = true;
     // Buffer A goes out as its last fill left it.
     out.Write(handle, &s.headerA);
-    out.Prepare(handle, &s.headerB);
     s.right.phase = s.left.phase;
     FillBuf(s, s.bufferB, 0, s.left.phase, s.left.frequency);
     FillBuf(s, s.bufferB, 1, s.right.phase, s.right.frequency);
@@ -60,10 +58,8 @@ void MMWomDone(GeneratorState& s, AudioOutput& out, DeviceHandle handle, BufferH
     out.Write(handle, header);
 }
 
-void MMWomClose(GeneratorState& s, AudioOutput& out, DeviceHandle handle) {
+void MMWomClose(GeneratorState& s, DeviceHandle handle) {
     if (handle != s.deviceHandle) return;
-    out.Unprepare(handle, &s.headerA);
-    out.Unprepare(handle, &s.headerB);
     s.deviceHandle = 0;
 }
 
@@ -84,7 +80,7 @@ void Dispatch(GeneratorState& s, AudioOutput& out, const DeviceNotification& n) 
     switch (n.event) {
         case DeviceEvent::Open: MMWomOpen(s, out, n.handle); break;
         case DeviceEvent::Done: MMWomDone(s, out, n.handle, n.header); break;
-        case DeviceEvent::Close: MMWomClose(s, out, n.handle); break;
+        case DeviceEvent::Close: MMWomClose(s, n.handle); break;
         case DeviceEvent::Lost: DeviceLost(s, out, n.handle); break;
     }
 }

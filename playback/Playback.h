@@ -13,7 +13,7 @@ OutputResult Start(GeneratorState& state, AudioOutput& output);
 void Stop(GeneratorState& state, AudioOutput& output);
 void MMWomOpen(GeneratorState& state, AudioOutput& output, DeviceHandle handle);
 void MMWomDone(GeneratorState& state, AudioOutput& output, DeviceHandle handle, BufferHeader* header);
-void MMWomClose(GeneratorState& state, AudioOutput& output, DeviceHandle handle);
+void MMWomClose(GeneratorState& state, DeviceHandle handle);
 // The device went away mid-play (server gone, stream failed): end as after Stop.
 void DeviceLost(GeneratorState& state, AudioOutput& output, DeviceHandle handle);
 void FormClose(GeneratorState& state, AudioOutput& output);

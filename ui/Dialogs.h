@@ -4,6 +4,8 @@
 #include <memory>
 #include <optional>
 
+#include "form/Face.h"
+
 class QWidget;
 
 namespace quarnel {
@@ -16,9 +18,8 @@ public:
     virtual std::optional<QString> AskSaveFileName(QWidget* parent, const QString& title,
                                                    const QString& filterDescription,
                                                    const QString& filterPattern, const QString& proposed) = 0;
-    virtual void Information(QWidget* parent, const QString& text) = 0;
-    virtual bool AskYesNo(QWidget* parent, const QString& text) = 0;
-    virtual void Warning(QWidget* parent, const QString& text) = 0;
+    // True for はい or OK.
+    virtual bool ShowMessage(QWidget* parent, MessageKind kind, const QString& title, const QString& text) = 0;
 };
 
 // The real ones: QFileDialog and QMessageBox.

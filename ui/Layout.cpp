@@ -87,21 +87,13 @@ QWidget* Make(const ControlSpec& c, QWidget* parent, const std::function<void(QP
 }
 
 void Colour(QWidget* w, Colours colours) {
-    switch (colours) {
-        case C::Inherited:
-            return;
-        case C::Teal:
-            SetBackground(w, ToQColor(kTeal));
-            return;
-        case C::WhiteOnBlack:
-            SetBackground(w, QColor(Qt::black));
-            break;
-        case C::BlackOnHighlightText:
-            SetBackground(w, w->palette().color(QPalette::HighlightedText));
-            break;
-    }
+    if (colours == C::Inherited) return;
+    const SchemeColours scheme = ColoursOf(colours);
+    SetBackground(w, scheme.background ? ToQColor(*scheme.background)
+                                       : w->palette().color(QPalette::HighlightedText));
+    if (!scheme.text) return;
     QPalette p = w->palette();
-    p.setColor(QPalette::WindowText, colours == C::WhiteOnBlack ? QColor(Qt::white) : QColor(Qt::black));
+    p.setColor(QPalette::WindowText, ToQColor(*scheme.text));
     w->setPalette(p);
 }
 

@@ -44,15 +44,17 @@ public:
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
         return dialog.selectedFiles().constFirst();
     }
-    void Information(QWidget* parent, const QString& text) override {
-        RunBox(parent, QMessageBox::Information, QString::fromUtf8(kInformationTitle), text, QMessageBox::Ok);
-    }
-    bool AskYesNo(QWidget* parent, const QString& text) override {
-        return RunBox(parent, QMessageBox::Information, QString::fromUtf8(kInformationTitle), text,
-                      QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
-    }
-    void Warning(QWidget* parent, const QString& text) override {
-        RunBox(parent, QMessageBox::Warning, QString::fromUtf8(kWarningTitle), text, QMessageBox::Ok);
+    bool ShowMessage(QWidget* parent, MessageKind kind, const QString& title, const QString& text) override {
+        switch (kind) {
+            case MessageKind::Question:
+                return RunBox(parent, QMessageBox::Information, title, text, QMessageBox::Yes | QMessageBox::No) ==
+                       QMessageBox::Yes;
+            case MessageKind::Warning:
+                return RunBox(parent, QMessageBox::Warning, title, text, QMessageBox::Ok) == QMessageBox::Ok;
+            case MessageKind::Information:
+                break;
+        }
+        return RunBox(parent, QMessageBox::Information, title, text, QMessageBox::Ok) == QMessageBox::Ok;
     }
 };
 

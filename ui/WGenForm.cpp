@@ -77,7 +77,8 @@ TDualWaveGen::TDualWaveGen(AudioOutputFactory audio, std::unique_ptr<Dialogs> di
     BuildControls();
     ConnectHandlers();
     BindKeys();
-    form_ = std::make_unique<Form>(static_cast<FormFace&>(*this), std::move(output), QDir::homePath().toStdString());
+    form_ = std::make_unique<Form>(static_cast<FormFace&>(*this), std::move(output),
+                                   FormPlatform{LocalToday, "/", QDir::homePath().toStdString()});
 }
 
 TDualWaveGen::~TDualWaveGen() {
@@ -144,11 +145,11 @@ void TDualWaveGen::BuildControls() {
     BuildLayout(client, [this](QPainter& p) { PaintBox1Paint(p); });
     for (const ControlSpec& c : WindowLayout()) named_[c.name] = client->findChild<QWidget*>(QLatin1String(c.name));
 
-    for (const char* name : {"Timer1", "Timer2"}) {
+    for (const TimerSpec& spec : WindowTimers()) {
         auto* t = new QTimer(this);
-        t->setObjectName(QLatin1String(name));
+        t->setObjectName(QLatin1String(spec.name));
         t->setTimerType(Qt::PreciseTimer);  // two seconds must be two seconds
-        named_[name] = t;
+        named_[spec.name] = t;
     }
 
     // A fixed window: the client area stays 633 x 561 below the menu bar.
@@ -166,10 +167,11 @@ void TDualWaveGen::ConnectHandlers() {
                     [this, name = c.name](int position) { form_->SliderMoved(name, position); });
         }
     }
-    for (const char* name : {"Timer1", "Timer2"})
-        connect(Named<QTimer>(name), &QTimer::timeout, this, [this, name] { form_->TimerFired(name); });
-    for (const char* name : {"WaveS1", "Exit1"})
-        connect(Named<QAction>(name), &QAction::triggered, this, [this, name] { form_->Click(name); });
+    for (const TimerSpec& t : WindowTimers())
+        connect(Named<QTimer>(t.name), &QTimer::timeout, this, [this, name = t.name] { form_->TimerFired(name); });
+    for (const MenuSpec& m : WindowMenu())
+        if (m.acts)
+            connect(Named<QAction>(m.name), &QAction::triggered, this, [this, name = m.name] { form_->Click(name); });
 }
 
 // Window shortcuts are silent while a menu or a dialog is open. A key the focused control keeps
@@ -246,22 +248,17 @@ void TDualWaveGen::SetEnabled(std::string_view control, bool enabled) {
         w->setEnabled(enabled);
 }
 
-void TDualWaveGen::SetValue(std::string_view control, int value) {
+// The maximum first, so that the value is not clamped to the old one.
+void TDualWaveGen::SetValue(std::string_view control, int value, int maximum) {
     QObject* o = Named(control);
     const QSignalBlocker quiet(o);
-    if (auto* s = qobject_cast<QSlider*>(o))
-        s->setValue(value);
-    else if (auto* p = qobject_cast<QProgressBar*>(o))
-        p->setValue(value);
-}
-
-void TDualWaveGen::SetMaximum(std::string_view control, int maximum) {
-    QObject* o = Named(control);
-    const QSignalBlocker quiet(o);
-    if (auto* s = qobject_cast<QSlider*>(o))
+    if (auto* s = qobject_cast<QSlider*>(o)) {
         s->setMaximum(maximum);
-    else if (auto* p = qobject_cast<QProgressBar*>(o))
+        s->setValue(value);
+    } else if (auto* p = qobject_cast<QProgressBar*>(o)) {
         p->setMaximum(maximum);
+        p->setValue(value);
+    }
 }
 
 void TDualWaveGen::SetTimer(std::string_view timer, int intervalMs, bool armed) {
@@ -288,18 +285,8 @@ void TDualWaveGen::AskSaveFileName(const SaveDialogRequest& r, std::function<voi
     answer(chosen ? std::optional<std::string>(chosen->toStdString()) : std::nullopt);
 }
 
-void TDualWaveGen::Information(std::string_view text, std::function<void()> done) {
-    dialogs_->Information(this, Text(text));
-    done();
-}
-
-void TDualWaveGen::AskYesNo(std::string_view text, std::function<void(bool)> answer) {
-    answer(dialogs_->AskYesNo(this, Text(text)));
-}
-
-void TDualWaveGen::Warning(std::string_view text, std::function<void()> done) {
-    dialogs_->Warning(this, Text(text));
-    done();
+void TDualWaveGen::ShowMessage(const Message& m, std::function<void(bool)> answer) {
+    answer(dialogs_->ShowMessage(this, m.kind, Text(m.title), Text(m.text)));
 }
 
 bool TDualWaveGen::FileExists(std::string_view name) {
@@ -310,14 +297,6 @@ void TDualWaveGen::StoreFile(std::string_view name, std::vector<uint8_t> bytes,
                              std::function<void(std::string failure)> done) {
     const WaveWriteResult result = ReplaceFile(std::filesystem::path(std::string(name)), bytes, writeOptions_);
     done(DescribeWaveWriteError(result));
-}
-
-CivilDate TDualWaveGen::Today() {
-    return LocalToday();
-}
-
-std::string_view TDualWaveGen::PathSeparators() const {
-    return "/";
 }
 
 }  // namespace quarnel

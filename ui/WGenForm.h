@@ -61,21 +61,16 @@ private:
     // The form's face.
     void ShowValue(std::string_view control, std::string_view text) override;
     void SetEnabled(std::string_view control, bool enabled) override;
-    void SetValue(std::string_view control, int value) override;
-    void SetMaximum(std::string_view control, int maximum) override;
+    void SetValue(std::string_view control, int value, int maximum) override;
     void SetTimer(std::string_view timer, int intervalMs, bool armed) override;
     void RepaintView() override;
     void CloseWindow() override;
     void AskSaveFileName(const SaveDialogRequest& request,
                          std::function<void(std::optional<std::string>)> answer) override;
-    void Information(std::string_view text, std::function<void()> done) override;
-    void AskYesNo(std::string_view text, std::function<void(bool)> answer) override;
-    void Warning(std::string_view text, std::function<void()> done) override;
+    void ShowMessage(const Message& message, std::function<void(bool)> answer) override;
     bool FileExists(std::string_view name) override;
     void StoreFile(std::string_view name, std::vector<uint8_t> bytes,
                    std::function<void(std::string failure)> done) override;
-    CivilDate Today() override;
-    std::string_view PathSeparators() const override;
 
     std::mutex notificationsMutex_;
     std::deque<DeviceNotification> notifications_;     // posted by the device's thread

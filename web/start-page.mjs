@@ -27,8 +27,14 @@ const layout = module.layout();
 // The form's start, as the page's face would show it. Anything else it asked of the face at its
 // start would change the window: the page would then differ from this, so it is refused here.
 const values = {};
+const layoutOf = (name) => layout.controls.find((c) => c.name === name);
 const face = {
     showValue: (name, text) => { values[name] = text; },
+    // The layout's own position and maximum, which the page's controls have already.
+    setValue: (name, value, maximum) => {
+        const c = layoutOf(name);
+        if (!c || c.value !== value || c.maximum !== maximum) throw new Error(`the form sets ${name} to ${value} of ${maximum} at its start`);
+    },
     setTimer: (name, interval, armed) => {
         if (armed) throw new Error(`the form arms ${name} at its start`);
     },
@@ -41,13 +47,13 @@ const rgba = new Uint8Array(form.viewImage());
 const view = layout.controls.find((c) => c.name === 'PaintBox1');
 const png = encodePng(rgba, view.width, view.height);
 
-const markup = windowMarkup(layout, values, `data:image/png;base64,${png.toString('base64')}`);
+const markup = windowMarkup(module, layout, values, `data:image/png;base64,${png.toString('base64')}`);
 const marks = {
     '<!--menu-->': menuMarkup(layout.menu),
     '<!--client-->': markup.client,
     '<!--ticks-->': markup.ticks,
     '<!--descriptions-->': markup.descriptions,
-    '@teal': layout.teal,
+    '@rootstyle': markup.rootStyle,
 };
 let html = fs.readFileSync(page, 'utf8');
 for (const [mark, text] of Object.entries(marks)) {

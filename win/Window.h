@@ -22,6 +22,7 @@ class WaveOutOutput;
 class MainWindow final : private FormFace {
 public:
     static constexpr const wchar_t* kClassName = L"TDualWaveGen";
+    static constexpr const wchar_t* kViewClassName = L"TPaintBox";
     // A control's window id: this plus its place in the layout table; menu items from kMenuBase.
     static constexpr int kControlBase = 1000;
     static constexpr int kMenuBase = 100;

@@ -315,13 +315,6 @@ OutputResult PulseAudioOutput::Open(const PcmFormat& format, DeviceHandle* handl
     return kOutputOk;
 }
 
-void PulseAudioOutput::Prepare(DeviceHandle, BufferHeader* header) {
-    if (header) header->flags |= kHeaderPrepared;
-}
-
-void PulseAudioOutput::Unprepare(DeviceHandle, BufferHeader* header) {
-    if (header) header->flags &= ~kHeaderPrepared;
-}
 
 void PulseAudioOutput::Write(DeviceHandle handle, BufferHeader* header) {
     if (!connection_ || handle != connection_->handle || !header) return;

@@ -23,8 +23,6 @@ public:
     // Blocks for at most about two seconds: kOutputNoServer when no server can be reached,
     // kOutputTimeout when one is reached but does not answer.
     OutputResult Open(const PcmFormat& format, DeviceHandle* handle) override;
-    void Prepare(DeviceHandle handle, BufferHeader* header) override;
-    void Unprepare(DeviceHandle handle, BufferHeader* header) override;
     // A trailing part of a frame (bufferLength not a multiple of 4) is not played.
     void Write(DeviceHandle handle, BufferHeader* header) override;
     void Reset(DeviceHandle handle) override;

@@ -385,10 +385,7 @@ void WaveOutOutput::Prepare(DeviceHandle handle, BufferHeader* header) {
     }
     if (slot->queued) return;
     if (slot->header.dwFlags & WHDR_PREPARED) {
-        if (slot->data.size() == header->bufferLength) {
-            header->flags |= kHeaderPrepared;
-            return;
-        }
+        if (slot->data.size() == header->bufferLength) return;
         // The buffer's size has changed: its old preparation is of no use any more.
         if (!d->lost && waveOutUnprepareHeader(d->wave, &slot->header, sizeof(WAVEHDR)) != MMSYSERR_NOERROR)
             return;
@@ -397,19 +394,8 @@ void WaveOutOutput::Prepare(DeviceHandle handle, BufferHeader* header) {
     slot->header = WAVEHDR{};
     slot->header.lpData = slot->data.data();
     slot->header.dwBufferLength = header->bufferLength;
-    if (d->lost || waveOutPrepareHeader(d->wave, &slot->header, sizeof(WAVEHDR)) == MMSYSERR_NOERROR)
-        header->flags |= kHeaderPrepared;
-}
-
-void WaveOutOutput::Unprepare(DeviceHandle handle, BufferHeader* header) {
-    if (!header) return;
-    if (Impl::Device* d = impl_->Open(handle); d && !d->lost) {
-        Slot* slot = d->Find(header);
-        // A buffer still queued stays prepared: the device reads it.
-        if (slot && waveOutUnprepareHeader(d->wave, &slot->header, sizeof(WAVEHDR)) != MMSYSERR_NOERROR)
-            return;
-    }
-    header->flags &= ~kHeaderPrepared;
+    // A lost device takes no header; the Reset or Close that follows returns the write.
+    if (!d->lost) (void)waveOutPrepareHeader(d->wave, &slot->header, sizeof(WAVEHDR));
 }
 
 void WaveOutOutput::Write(DeviceHandle handle, BufferHeader* header) {
@@ -453,7 +439,6 @@ void WaveOutOutput::Reset(DeviceHandle handle) {
 void WaveOutOutput::Close(DeviceHandle handle) {
     Impl::Device* d = impl_->Open(handle);
     if (!d) return;
-    for (auto& slot : d->slots) slot->owner->flags &= ~kHeaderPrepared;
     if (!d->lost && !CallWithin(kCallWaitMs, [wave = d->wave] { (void)waveOutReset(wave); })) {
         impl_->ReportLost(*d);
     }

@@ -41,10 +41,8 @@ public:
     // kOutputNoServer when there is no output device, kOutputFormatRefused when the device does not
     // take the format.
     OutputResult Open(const PcmFormat& format, DeviceHandle* handle) override;
-    void Prepare(DeviceHandle handle, BufferHeader* header) override;
-    // Close releases the device's own preparation, since the device holds it only while open;
-    // after the close this clears the flag.
-    void Unprepare(DeviceHandle handle, BufferHeader* header) override;
+    // Copies the buffer into a header of the device's own, prepared at its first write (and again
+    // when its size changes); Close releases them, since the device holds them only while open.
     void Write(DeviceHandle handle, BufferHeader* header) override;
     void Reset(DeviceHandle handle) override;
     void Close(DeviceHandle handle) override;
@@ -57,6 +55,7 @@ public:
 
 private:
     struct Impl;
+    void Prepare(DeviceHandle handle, BufferHeader* header);
     std::unique_ptr<Impl> impl_;
 };
 

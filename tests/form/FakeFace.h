@@ -28,13 +28,13 @@ public:
         int stops = 0;   // times it was disarmed
     };
     struct Dialog {
-        std::string kind{};  // "save", "information", "question", "warning", "store"
-        std::string text{};  // the message, or the store's name
+        std::string kind{};   // "save", "information", "question", "warning", "store"
+        std::string text{};   // the message, or the store's name
+        std::string title{};  // a message box's
         SaveDialogRequest request{};
         std::vector<uint8_t> bytes{};
         std::function<void(std::optional<std::string>)> answerName{};
-        std::function<void(bool)> answerYesNo{};
-        std::function<void()> done{};
+        std::function<void(bool)> answerBox{};
         std::function<void(std::string)> stored{};
     };
 
@@ -50,8 +50,6 @@ public:
     std::set<std::string> existing;  // names FileExists reports
     std::deque<Dialog> pending;      // asked, not answered yet
     std::map<std::string, std::vector<uint8_t>> files;  // what the store was given
-    CivilDate today{2026, 12, 24};
-    std::string separators = "/";
 
     // The controls start as the layout builds them.
     FakeFace() {
@@ -71,8 +69,10 @@ public:
         captions[name] = t;
     }
     void SetEnabled(std::string_view c, bool e) override { enabled[Known(c)] = e; }
-    void SetValue(std::string_view c, int v) override { positions[Known(c)] = v; }
-    void SetMaximum(std::string_view c, int m) override { maximums[Known(c)] = m; }
+    void SetValue(std::string_view c, int v, int m) override {
+        positions[Known(c)] = v;
+        maximums[Known(c)] = m;
+    }
     void SetTimer(std::string_view t, int interval, bool armed) override {
         Timer& timer = timers[std::string(t)];
         timer.interval = interval;
@@ -85,21 +85,16 @@ public:
     void AskSaveFileName(const SaveDialogRequest& r, std::function<void(std::optional<std::string>)> a) override {
         pending.push_back({.kind = "save", .request = r, .answerName = std::move(a)});
     }
-    void Information(std::string_view t, std::function<void()> d) override {
-        pending.push_back({.kind = "information", .text = std::string(t), .done = std::move(d)});
-    }
-    void AskYesNo(std::string_view t, std::function<void(bool)> a) override {
-        pending.push_back({.kind = "question", .text = std::string(t), .answerYesNo = std::move(a)});
-    }
-    void Warning(std::string_view t, std::function<void()> d) override {
-        pending.push_back({.kind = "warning", .text = std::string(t), .done = std::move(d)});
+    void ShowMessage(const Message& m, std::function<void(bool)> a) override {
+        const char* kind = m.kind == MessageKind::Question  ? "question"
+                           : m.kind == MessageKind::Warning ? "warning"
+                                                            : "information";
+        pending.push_back({.kind = kind, .text = m.text, .title = m.title, .answerBox = std::move(a)});
     }
     bool FileExists(std::string_view name) override { return existing.count(std::string(name)) != 0; }
     void StoreFile(std::string_view name, std::vector<uint8_t> bytes, std::function<void(std::string)> d) override {
         pending.push_back({.kind = "store", .text = std::string(name), .bytes = std::move(bytes), .stored = std::move(d)});
     }
-    CivilDate Today() override { return today; }
-    std::string_view PathSeparators() const override { return separators; }
 
     // A name the form sends must be one of the window's controls or menu items, as a front end
     // finds only those.
@@ -121,8 +116,8 @@ public:
         return d;
     }
     void AnswerSave(std::optional<std::string> name) { Take("save").answerName(std::move(name)); }
-    void AnswerYesNo(bool yes) { Take("question").answerYesNo(yes); }
-    void Acknowledge(const std::string& kind) { Take(kind).done(); }
+    void AnswerYesNo(bool yes) { Take("question").answerBox(yes); }
+    void Acknowledge(const std::string& kind) { Take(kind).answerBox(true); }
     // The store takes the file, or fails with this reason.
     void FinishStore(const std::string& failure = {}) {
         Dialog d = Take("store");
@@ -135,14 +130,16 @@ public:
 // hands them over, as an event loop would, one at a time.
 struct FormFixture {
     FakeFace face;
+    CivilDate today{2026, 12, 24};  // what the form's clock says
     std::deque<DeviceNotification> queued;
     FakeAudioOutput* fake = nullptr;
     std::unique_ptr<Form> form;
 
-    explicit FormFixture(std::string saveFolder = {}) {
+    explicit FormFixture(std::string saveFolder = {}, std::string separators = "/") {
         auto out = std::make_unique<FakeAudioOutput>([this](const DeviceNotification& n) { queued.push_back(n); });
         fake = out.get();
-        form = std::make_unique<Form>(face, std::move(out), std::move(saveFolder));
+        form = std::make_unique<Form>(face, std::move(out),
+                                      FormPlatform{[this] { return today; }, std::move(separators), std::move(saveFolder)});
     }
     const GeneratorState& State() const { return form->State(); }
     void Pump() {

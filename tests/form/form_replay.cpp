@@ -35,7 +35,7 @@ struct Replay {
     std::string savedName;
     std::vector<uint8_t> saved;
 
-    Replay() { f.face.today = LocalToday(); }
+    Replay() { f.today = LocalToday(); }
 
     static void Append(std::vector<int16_t>& out, const BufferHeader* h) {
         out.insert(out.end(), h->data, h->data + h->bufferLength / sizeof(int16_t));

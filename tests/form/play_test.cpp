@@ -77,7 +77,7 @@ TEST_F(FormPlay, PlayWhilePlayingAndTheEndTimerWhenIdleDoNothing) {
     f.form->TimerFired("Timer1");
     EXPECT_EQ(f.fake->ResetCalls(), 0);
     f.Play();
-    f.form->PlayBtnClick();  // the button is greyed; the handler checks as well
+    f.form->Click("PlayBtn");  // the button is greyed; the handler checks as well
     f.Pump();
     EXPECT_EQ(f.fake->OpenCalls(), 1);
     EXPECT_EQ(f.fake->ResetCalls(), 0);
@@ -173,6 +173,7 @@ TEST(FormPlayEnds, AFailedOpenWarnsAndChangesNothingElse) {
     f.Play();
     ASSERT_EQ(f.face.pending.size(), std::size_t{1});
     EXPECT_EQ(f.face.pending.front().text, kFailedWarning);
+    EXPECT_EQ(f.face.pending.front().title, "警告");
     EXPECT_EQ(NotIdle(f), "");
     EXPECT_FALSE(f.form->Enabled("WaveS1"));
     EXPECT_TRUE(f.fake->Writes().empty());
@@ -322,7 +323,7 @@ TEST(FormStaleTone, RestartSendsBufferA) {
         ASSERT_GT(f.fake->Writes().size(), writes);
         const FakeAudioOutput::WriteRecord& first = f.fake->Writes()[writes];
         EXPECT_EQ(first.header->data, f.State().bufferA.data());
-        const BufferHeader sent{const_cast<int16_t*>(expected.data()), static_cast<uint32_t>(kBufferBytes), 0};
+        const BufferHeader sent{const_cast<int16_t*>(expected.data()), static_cast<uint32_t>(kBufferBytes)};
         EXPECT_EQ(first.checksum, FakeAudioOutput::Checksum(sent));
     }
 }

@@ -12,7 +12,7 @@ constexpr const char* kAskReplace = "同じファイルがあります,上書き
 
 // Every dialog in these tests is answered later, after the call that opened it has returned.
 struct SaveFixture : FormFixture {
-    SaveFixture() : FormFixture("/home/pupil") {
+    explicit SaveFixture(std::string separators = "/") : FormFixture("/home/pupil", std::move(separators)) {
         Play();
         EndPlay();
     }
@@ -62,6 +62,7 @@ TEST(FormSave, ExtensionRules) {
             ASSERT_EQ(f.face.pending.size(), std::size_t{1});
             EXPECT_EQ(f.face.pending.front().kind, "information");
             EXPECT_EQ(f.face.pending.front().text, kWrongExtension);
+            EXPECT_EQ(f.face.pending.front().title, "情報");
             f.face.Acknowledge("information");
             EXPECT_TRUE(f.face.files.empty());
             continue;
@@ -96,6 +97,7 @@ TEST(FormSave, AnExistingFileIsReplacedOnlyAfterYes) {
         f.face.AnswerSave("/d/tone.wav");
         ASSERT_EQ(f.face.pending.front().kind, "question");
         EXPECT_EQ(f.face.pending.front().text, kAskReplace);
+        EXPECT_EQ(f.face.pending.front().title, "情報");  // a question is titled as information is
         EXPECT_TRUE(f.form->DialogOpen());
         f.face.AnswerYesNo(yes);
         if (yes) f.face.FinishStore();
@@ -113,6 +115,7 @@ TEST(FormSave, AFailedStoreSaysWhyAndNamesTheFile) {
     ASSERT_EQ(f.face.pending.size(), std::size_t{1});
     EXPECT_EQ(f.face.pending.front().kind, "warning");
     EXPECT_EQ(f.face.pending.front().text, "ファイルを保存できませんでした。\n/d/tone.wav\nディスクの空きが足りません。");
+    EXPECT_EQ(f.face.pending.front().title, "警告");
     f.face.Acknowledge("warning");
     EXPECT_FALSE(f.form->DialogOpen());
 }
@@ -162,8 +165,7 @@ TEST(FormSave, BackslashSeparatedNamesOnAPlatformThatHasThem) {
                           Case{"C:\\tone.wav", "C:\\tone.wav", "C:\\440Hz.wav"},
                           Case{"D:/x.y/tone", "D:/x.y/tone.wav", "D:/x.y/440Hz.wav"}}) {
         SCOPED_TRACE(c.chosen);
-        SaveFixture f;
-        f.face.separators = "\\/";
+        SaveFixture f("\\/");
         f.form->Click("WaveS1");
         f.face.AnswerSave(c.chosen);
         f.face.FinishStore();

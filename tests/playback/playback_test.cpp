@@ -104,7 +104,6 @@ TEST_F(PlaybackTest, StopResetsAndTheTwoDoneNoticesCloseTheDeviceOnce) {
     EXPECT_EQ(out.CloseCalls(), 1);
     EXPECT_FALSE(out.IsOpen());
     EXPECT_EQ(s.deviceHandle, 0u);
-    EXPECT_FALSE(s.headerA.flags & kHeaderPrepared);
     EXPECT_EQ(out.Writes().size(), 2u) << "nothing refilled while stopping";
 }
 

@@ -49,7 +49,7 @@ DeviceNotification Note(DeviceEvent event, DeviceHandle handle, BufferHeader* he
 // sample anywhere cannot go unnoticed.
 struct Buffer {
     std::vector<int16_t> samples = std::vector<int16_t>(kBufferSamples);
-    BufferHeader header{samples.data(), static_cast<uint32_t>(kBufferBytes), 0};
+    BufferHeader header{samples.data(), static_cast<uint32_t>(kBufferBytes)};
 
     void Fill(uint32_t chunk) {
         uint32_t x = chunk * 2654435761u + 12345u;
@@ -98,9 +98,6 @@ TEST_F(PulseOutputTest, PlaysQueuedBuffersBitExactAndInOrder) {
         expected.insert(expected.end(), buffer.samples.begin(), buffer.samples.end());
         output.Write(h, &buffer.header);
     };
-    output.Prepare(h, &a.header);
-    output.Prepare(h, &b.header);
-    EXPECT_EQ(a.header.flags & kHeaderPrepared, kHeaderPrepared);
     queue(a, 0);
     queue(b, 1);
 
@@ -127,8 +124,6 @@ TEST_F(PulseOutputTest, PlaysQueuedBuffersBitExactAndInOrder) {
         << "recorded " << recording.size() << " samples; the chunks after the first at "
         << FindSamples(recording, std::span(expected).subspan(kBufferSamples)).value_or(-1);
 
-    output.Unprepare(h, &a.header);
-    EXPECT_EQ(a.header.flags & kHeaderPrepared, 0u);
     output.Close(h);
     EXPECT_EQ(Posted(), Notes{Note(DeviceEvent::Close, h)});
 }

@@ -41,23 +41,12 @@ OutputResult FakeAudioOutput::Open(const PcmFormat& format, DeviceHandle* handle
     return kOutputOk;
 }
 
-void FakeAudioOutput::Prepare(DeviceHandle handle, BufferHeader* header) {
-    if (!Current(handle)) Violation("prepare on a device that is not open");
-    if (header->data == nullptr || header->bufferLength == 0) Violation("prepare of an empty header");
-    header->flags |= kHeaderPrepared;
-}
-
-void FakeAudioOutput::Unprepare(DeviceHandle, BufferHeader* header) {
-    if (Holds(header)) Violation("unprepare of a queued buffer");
-    header->flags &= ~kHeaderPrepared;
-}
-
 void FakeAudioOutput::Write(DeviceHandle handle, BufferHeader* header) {
     if (!Current(handle)) {
         Violation("write on a device that is not open");
         return;
     }
-    if (!(header->flags & kHeaderPrepared)) Violation("write of an unprepared header");
+    if (header->data == nullptr || header->bufferLength == 0) Violation("write of an empty header");
     if (Holds(header)) Violation("write of a buffer the device still holds");
     const uint64_t sum = Checksum(*header);
     writes_.push_back({handle, header, sum});

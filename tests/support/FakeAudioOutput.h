@@ -24,8 +24,6 @@ public:
     explicit FakeAudioOutput(NotificationPoster post);
 
     OutputResult Open(const PcmFormat& format, DeviceHandle* handle) override;
-    void Prepare(DeviceHandle handle, BufferHeader* header) override;
-    void Unprepare(DeviceHandle handle, BufferHeader* header) override;
     void Write(DeviceHandle handle, BufferHeader* header) override;
     void Reset(DeviceHandle handle) override;
     void Close(DeviceHandle handle) override;

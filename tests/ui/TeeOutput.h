@@ -16,8 +16,6 @@ public:
         : real_(std::move(real)), queued_(queued) {}
 
     OutputResult Open(const PcmFormat& f, DeviceHandle* h) override { return real_->Open(f, h); }
-    void Prepare(DeviceHandle h, BufferHeader* b) override { real_->Prepare(h, b); }
-    void Unprepare(DeviceHandle h, BufferHeader* b) override { real_->Unprepare(h, b); }
     void Write(DeviceHandle h, BufferHeader* b) override {
         if (queued_) queued_->insert(queued_->end(), b->data, b->data + b->bufferLength / 2);
         if (onWrite) onWrite(*b);

@@ -19,6 +19,7 @@ class ScriptedDialogs final : public Dialogs {
 public:
     struct Log {
         QStringList information, warnings, questions;
+        QStringList titles;  // of every message box, in order
         QString saveTitle, filterDescription, filterPattern, proposed;
         int saveDialogs = 0;
     };
@@ -39,12 +40,21 @@ public:
         fileNames->pop_front();
         return name;
     }
-    void Information(QWidget*, const QString& text) override { log->information << text; }
-    bool AskYesNo(QWidget*, const QString& text) override {
-        log->questions << text;
-        return *answerYes;
+    bool ShowMessage(QWidget*, MessageKind kind, const QString& title, const QString& text) override {
+        log->titles << title;
+        switch (kind) {
+            case MessageKind::Question:
+                log->questions << text;
+                return *answerYes;
+            case MessageKind::Warning:
+                log->warnings << text;
+                return true;
+            case MessageKind::Information:
+                break;
+        }
+        log->information << text;
+        return true;
     }
-    void Warning(QWidget*, const QString& text) override { log->warnings << text; }
 };
 
 // A window on the fake output, with scripted dialogs. With holdNotifications the device's

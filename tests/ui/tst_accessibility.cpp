@@ -129,7 +129,7 @@ private slots:
         Slider(*f->w, "TrackBar1")->setValue(3);
         QTest::mouseClick(Button(*f->w, "PlayBtn"), Qt::LeftButton);
         f->Pump();
-        f->w->form().Timer2Timer();
+        f->w->form().TimerFired("Timer2");
         QAccessible::installUpdateHandler(nullptr);
 
         QCOMPARE(text(thousands), QStringLiteral("1"));

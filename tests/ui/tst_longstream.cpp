@@ -11,6 +11,7 @@
 #include "TeeOutput.h"
 #include "WindowFixture.h"
 #include "playback/pulse/PulseAudioOutput.h"
+#include "tests/support/FormTestSeam.h"
 #include "tests/support/PrivatePulseServer.h"
 
 using namespace quarnel;
@@ -65,17 +66,17 @@ private slots:
         MakeWindow(false);
         SetThousandHertz(*w);
         const int32_t phase0 = w->form().State().left.phase;
-        w->form().ToneChange();  // buffer A from phase0
+        FormTestSeam::ToneChange(w->form());  // buffer A from phase0
         const SampleBuffer first = w->form().State().bufferA;
         QVERIFY2(server->StartRecorder(), server->Log().c_str());
 
-        w->form().Start();
+        FormTestSeam::StartUntimed(w->form());
         QVERIFY(w->form().State().playing);
         QTest::qWait(10000);
         const long rssEarly = RssKiB();
         QTest::qWait(50000);
         const long rssLate = RssKiB();
-        w->form().Stop();
+        FormTestSeam::Stop(w->form());
         QTest::qWait(400);
         const std::vector<int16_t> rec = server->StopRecorder();
         qInfo("resident memory %ld KiB after 10 s, %ld KiB after 60 s; %d buffers queued", rssEarly, rssLate,
@@ -140,11 +141,11 @@ private slots:
                     ->setValue(
                         static_cast<int>(1 + rng() % 10));  // never silent: silence would end the comparison
         });
-        w->form().Start();
+        FormTestSeam::StartUntimed(w->form());
         changes.start(200);
         QTest::qWait(10000);
         changes.stop();
-        w->form().Stop();
+        FormTestSeam::Stop(w->form());
         QTest::qWait(400);
         const std::vector<int16_t> rec = server->StopRecorder();
         QVERIFY(refillsChecked >= 9);

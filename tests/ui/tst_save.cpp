@@ -52,7 +52,7 @@ class TstSave : public QObject {
     void PlayOnce() {
         QTest::mouseClick(Button(*w(), "PlayBtn"), Qt::LeftButton);
         f->Pump();
-        w()->form().Timer1Timer();
+        w()->form().TimerFired("Timer1");
         f->Pump();
         QVERIFY(Action(*w(), "WaveS1")->isEnabled());
     }
@@ -162,8 +162,8 @@ private slots:
         TDualWaveGen win(
             [](NotificationPoster post) { return std::make_unique<FakeAudioOutput>(std::move(post)); },
             MakeQtDialogs());
-        win.form().Start();
-        win.form().Stop();
+        win.form().Click("PlayBtn");
+        win.form().TimerFired("Timer1");
         f->Pump();
         const QString qtSettings = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
                                    QStringLiteral("/QtProject.conf");

@@ -120,10 +120,10 @@ private slots:
                 everStarted |= enabled && fake->openResult == kOutputOk;
                 last = QStringLiteral("play");
             } else if (kind < 54) {
-                if (Timer(*w, "Timer1")->isActive()) w->form().Timer1Timer();
+                if (Timer(*w, "Timer1")->isActive()) w->form().TimerFired("Timer1");
                 last = QStringLiteral("Timer1 tick");
             } else if (kind < 62) {
-                if (Timer(*w, "Timer2")->isActive()) w->form().Timer2Timer();
+                if (Timer(*w, "Timer2")->isActive()) w->form().TimerFired("Timer2");
                 last = QStringLiteral("Timer2 tick");
             } else if (kind < 64) {
                 static const char* names[] = {"a", "b.wav", "c.WAV", "d.wav.txt", "e.wav"};

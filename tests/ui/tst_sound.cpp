@@ -142,7 +142,7 @@ private slots:
         QTest::mouseClick(Button(*w, "PlayBtn"), Qt::LeftButton);
         QVERIFY(w->form().State().playing);
         QVERIFY2(WaitForSound(*server, 44100 + 1), "the second play was not heard");
-        w->form().Timer1Timer();
+        w->form().TimerFired("Timer1");
         QTRY_COMPARE_WITH_TIMEOUT(w->form().State().deviceHandle, DeviceHandle{0}, kHungMs);
         const std::vector<int16_t> rec = server->StopRecorder();
         QVERIFY(std::count_if(rec.begin(), rec.end(), [](int16_t s) { return s != 0; }) > 44100);
@@ -197,7 +197,7 @@ private slots:
         QTest::mouseClick(Button(*w, "PlayBtn"), Qt::LeftButton);
         QVERIFY(w->form().State().playing);
         QTRY_VERIFY_WITH_TIMEOUT(queued.size() >= 4 * kBufferSamples, kHungMs);
-        w->form().Timer1Timer();  // a normal end, then the server goes
+        w->form().TimerFired("Timer1");  // a normal end, then the server goes
         server->Kill();
         QTRY_COMPARE_WITH_TIMEOUT(w->form().State().deviceHandle, DeviceHandle{0}, kHungMs);
         QTest::qWait(200);  // for any late notice of the dead server

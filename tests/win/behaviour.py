@@ -34,7 +34,7 @@ WAVE_BYTES = 88506  # the writer's header and 88400 bytes of sound
 SOUND_BYTES = 88400
 
 
-# The fonts the window chooses from, in its order (win/Window.cpp), and the session's stand-ins.
+# The fonts the window chooses from, in its order (win/Fonts.cpp), and the session's stand-ins.
 JAPANESE_FACES = ["ＭＳ Ｐゴシック", "MS PGothic", "Meiryo UI", "Yu Gothic UI"]
 SESSION_FONTS = {"ＭＳ Ｐゴシック": "IPAPGothic", "MS PGothic": "IPAPGothic"}
 # Each face the window may find on a Japanese Windows, with a stand-in of like width: the window
