@@ -1,12 +1,10 @@
 # Lays out the static site: the page's FILES, the module, the icons rendered from the desktop's
-# SVG, the index with a preload of every module, the service worker with the list of every file
+# SVG, the index, the service worker with the list of every file
 # and a cache name that changes with any of them, and, given a ZIP, the zip of it all (written by
 # STABLE_ZIP). The window is written into the index by start-page.mjs, run by NODE. Run by the
 # site targets.
 file(REMOVE_RECURSE ${SITE})
 file(MAKE_DIRECTORY ${SITE})
-# The module first: the page waits for it before anything else.
-set(PRELOADS "<link rel=\"modulepreload\" href=\"quarnel.js\">\n")
 foreach(f ${FILES})
   if(f STREQUAL "index.html" OR f STREQUAL "sw.js")
     continue()
@@ -17,9 +15,6 @@ foreach(f ${FILES})
     continue()
   endif()
   file(COPY ${SOURCE}/${f} DESTINATION ${SITE})
-  if(f MATCHES "\\.js$" AND NOT f STREQUAL "app.js")
-    string(APPEND PRELOADS "<link rel=\"modulepreload\" href=\"${f}\">\n")
-  endif()
 endforeach()
 configure_file(${SOURCE}/index.html ${SITE}/index.html @ONLY)
 file(COPY ${MODULE_JS} ${MODULE_WASM} DESTINATION ${SITE})

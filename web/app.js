@@ -15,12 +15,6 @@ const query = new URLSearchParams(location.search);
 addEventListener('resize', fit);
 // A tablet opens with the window filling the screen; the button turns it off.
 if (matchMedia('(pointer: coarse)').matches) toggleFit();
-// The window in the page is drawn first; the module's start (its sine table, its bindings) waits
-// for that frame.
-await new Promise((resolve) => {
-    requestAnimationFrame(() => setTimeout(resolve));
-    setTimeout(resolve, 100);  // a page in the background gets no frames
-});
 const module = await createQuarnel({
     // The module that index.html has compiled while it streamed in.
     instantiateWasm(imports, receive) {

@@ -45,7 +45,7 @@ const form = new module.Form(new Proxy(face, {
 }), {});
 const rgba = new Uint8Array(form.viewImage());
 const view = layout.controls.find((c) => c.name === 'PaintBox1');
-const png = encodePng(rgba, view.width, view.height);
+const png = encodePng(rgba, view.geometry.width, view.geometry.height);
 
 const markup = windowMarkup(module, layout, values, `data:image/png;base64,${png.toString('base64')}`);
 const marks = {
