@@ -12,6 +12,10 @@ using C = Colours;
 // A digit's caption; the start digits pick theirs from here.
 constexpr const char* kDigitCaptions[] = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"};
 
+// The zoom buttons' captions, smallest view first; the zoom box shows the one in use.
+constexpr const char* kQuarterCaption = "1/4 x";
+constexpr const char* kNormalCaption = "1 x";
+
 // Positions and sizes are the designer's, in pixels relative to the parent.
 constexpr const char* kClient = kClientArea;
 
@@ -103,14 +107,14 @@ const ControlSpec kLayout[] = {
     {.name = "Button13", .kind = K::Button, .parent = kClient, .geometry = {576, 16, 41, 33}, .caption = "4 x",
      .accessibleName = "波形を４倍に拡大", .description = "波形を約７ミリ秒分、大きく表示します", .key = "Ctrl + +（一段拡大）",
      .webKey = "+（一段拡大）"},
-    {.name = "Button12", .kind = K::Button, .parent = kClient, .geometry = {576, 56, 41, 33}, .caption = "1 x",
+    {.name = "Button12", .kind = K::Button, .parent = kClient, .geometry = {576, 56, 41, 33}, .caption = kNormalCaption,
      .accessibleName = "波形を等倍で表示", .description = "波形を約２８ミリ秒分表示します", .key = "Ctrl + 0", .webKey = "0"},
-    {.name = "Button11", .kind = K::Button, .parent = kClient, .geometry = {576, 96, 41, 33}, .caption = "1/4 x",
+    {.name = "Button11", .kind = K::Button, .parent = kClient, .geometry = {576, 96, 41, 33}, .caption = kQuarterCaption,
      .accessibleName = "波形を４分の１に縮小", .description = "波形を約１１２ミリ秒分表示します", .key = "Ctrl + -（一段縮小）",
      .webKey = "-（一段縮小）"},
-    {.name = "Label10", .kind = K::Label, .parent = kClient, .geometry = {576, 144, 41, 32}, .caption = "1 x",
+    {.name = "Label10", .kind = K::Label, .parent = kClient, .geometry = {576, 144, 41, 32}, .caption = kNormalCaption,  // the start zoom
      .fontPixels = 13, .centred = true, .colours = C::BlackOnHighlightText,
-     .accessibleName = "表示倍率", .description = "波形表示のいまの倍率", .readsValue = true, .widest = "1/4 x"},
+     .accessibleName = "表示倍率", .description = "波形表示のいまの倍率", .readsValue = true, .widest = kQuarterCaption},
 
     {.name = "Panel2", .kind = K::Panel, .parent = kClient, .geometry = {8, 184, 617, 369}, .colours = C::Teal,
      .accessibleName = "波形", .description = "波形表示の枠"},

@@ -75,18 +75,20 @@ void MainWindow::AskSaveFileName(const SaveDialogRequest& request,
     answer(Narrow(file.data()));
 }
 
-void MainWindow::Information(std::string_view text, std::function<void()> done) {
-    Box(hwnd_, text, Widen(kInformationTitle).c_str(), MB_OK | MB_ICONINFORMATION);
-    done();
-}
-
-void MainWindow::AskYesNo(std::string_view text, std::function<void(bool)> answer) {
-    answer(Box(hwnd_, text, Widen(kInformationTitle).c_str(), MB_YESNO | MB_ICONQUESTION) == IDYES);
-}
-
-void MainWindow::Warning(std::string_view text, std::function<void()> done) {
-    Box(hwnd_, text, Widen(kWarningTitle).c_str(), MB_OK | MB_ICONWARNING);
-    done();
+void MainWindow::ShowMessage(const Message& m, std::function<void(bool)> answer) {
+    const std::wstring title = Widen(m.title);
+    switch (m.kind) {
+        case MessageKind::Question:
+            answer(Box(hwnd_, m.text, title.c_str(), MB_YESNO | MB_ICONQUESTION) == IDYES);
+            return;
+        case MessageKind::Warning:
+            Box(hwnd_, m.text, title.c_str(), MB_OK | MB_ICONWARNING);
+            break;
+        case MessageKind::Information:
+            Box(hwnd_, m.text, title.c_str(), MB_OK | MB_ICONINFORMATION);
+            break;
+    }
+    answer(true);
 }
 
 bool MainWindow::FileExists(std::string_view name) {
@@ -96,14 +98,6 @@ bool MainWindow::FileExists(std::string_view name) {
 void MainWindow::StoreFile(std::string_view name, std::vector<uint8_t> bytes,
                            std::function<void(std::string failure)> done) {
     done(DescribeWinWriteError(ReplaceFileWin32(Widen(name), bytes)));
-}
-
-CivilDate MainWindow::Today() {
-    return LocalToday();
-}
-
-std::string_view MainWindow::PathSeparators() const {
-    return "\\/";
 }
 
 }  // namespace quarnel

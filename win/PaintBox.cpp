@@ -32,7 +32,8 @@ void MainWindow::PaintView(HWND view, HDC dc) {
     RECT box{};
     ::GetClientRect(view, &box);
     if (!form_) {
-        ::FillRect(dc, &box, teal_);
+        // The panel's teal, which is the view's background too.
+        ::FillRect(dc, &box, schemeBrushes_.at(Colours::Teal));
         return;
     }
     const ViewImage& image = form_->View();

@@ -27,20 +27,40 @@ LRESULT CALLBACK EscapeEndsMenu(int code, WPARAM wp, LPARAM lp) {
     return ::CallNextHookEx(nullptr, code, wp, lp);
 }
 
+COLORREF Ref(Rgb c) {
+    return RGB(c.r, c.g, c.b);
+}
+
+// A scheme's background; the system's highlight-text colour where the scheme gives none.
+COLORREF Background(const SchemeColours& s) {
+    return s.background ? Ref(*s.background) : ::GetSysColor(COLOR_HIGHLIGHTTEXT);
+}
+
+// A timer's id for SetTimer: its place in the layout's timers, from 1.
+UINT_PTR TimerId(std::string_view name) {
+    const auto timers = WindowTimers();
+    for (std::size_t i = 0; i < timers.size(); ++i)
+        if (name == timers[i].name) return i + 1;
+    return 0;
+}
+
+const TimerSpec* TimerOf(UINT_PTR id) {
+    const auto timers = WindowTimers();
+    return id >= 1 && id <= timers.size() ? &timers[id - 1] : nullptr;
+}
+
 }  // namespace
 
-MainWindow::MainWindow()
-    : black_(::CreateSolidBrush(RGB(0, 0, 0))),
-      teal_(::CreateSolidBrush(RGB(kTeal.r, kTeal.g, kTeal.b))),
-      highlightText_(::CreateSolidBrush(::GetSysColor(COLOR_HIGHLIGHTTEXT))) {}
+MainWindow::MainWindow() {
+    for (const Colours c : {Colours::WhiteOnBlack, Colours::BlackOnHighlightText, Colours::Teal})
+        schemeBrushes_[c] = ::CreateSolidBrush(Background(ColoursOf(c)));
+}
 
 MainWindow::~MainWindow() {
     form_.reset();
     if (accessible_) accessible_->Release();
     for (auto& [key, font] : fonts_) ::DeleteObject(font);
-    ::DeleteObject(black_);
-    ::DeleteObject(teal_);
-    ::DeleteObject(highlightText_);
+    for (auto& [scheme, brush] : schemeBrushes_) ::DeleteObject(brush);
 }
 
 bool MainWindow::Create(int show) {
@@ -95,8 +115,8 @@ bool MainWindow::Create(int show) {
     std::unique_ptr<WaveOutOutput> output = MakeWindowOutput(std::move(post));
     output_ = output.get();
     // The save dialog opens in the user's documents the first time.
-    std::string documents = DocumentsFolder();
-    form_ = std::make_unique<Form>(static_cast<FormFace&>(*this), std::move(output), std::move(documents));
+    form_ = std::make_unique<Form>(static_cast<FormFace&>(*this), std::move(output),
+                                   FormPlatform{LocalToday, "\\/", DocumentsFolder()});
 
     ::ShowWindow(hwnd_, show);
     ::UpdateWindow(hwnd_);
@@ -129,7 +149,7 @@ LRESULT MainWindow::Handle(UINT msg, WPARAM wp, LPARAM lp) {
             const auto menu = WindowMenu();
             if (HIWORD(wp) == 0 && lp == 0 && id >= kMenuBase &&
                 id < kMenuBase + static_cast<int>(menu.size())) {
-                form_->Click(menu[id - kMenuBase].name);
+                if (menu[id - kMenuBase].acts) form_->Click(menu[id - kMenuBase].name);
                 return 0;
             }
             const auto layout = WindowLayout();
@@ -149,28 +169,22 @@ LRESULT MainWindow::Handle(UINT msg, WPARAM wp, LPARAM lp) {
             if (position != form_->Value(name)) form_->SliderMoved(name, position);
             return 0;
         }
-        case WM_TIMER:
-            // Timer1 ends a play: a device that stands still by then is lost, and told so.
-            if (form_ && wp == 1 && output_) output_->CheckStill();
-            if (form_) form_->TimerFired(wp == 1 ? "Timer1" : "Timer2");
+        case WM_TIMER: {
+            const TimerSpec* timer = TimerOf(wp);
+            if (!form_ || !timer) break;
+            // A device that stands still by a play's end is lost, and told so.
+            if (timer->endsPlay && output_) output_->CheckStill();
+            form_->TimerFired(timer->name);
             return 0;
+        }
         case WM_CTLCOLORSTATIC: {
             HDC dc = reinterpret_cast<HDC>(wp);
             const ControlSpec* c = FindControl(NameOf(reinterpret_cast<HWND>(lp)));
-            switch (c ? c->colours : Colours::Inherited) {
-                case Colours::WhiteOnBlack:
-                    ::SetTextColor(dc, RGB(255, 255, 255));
-                    ::SetBkColor(dc, RGB(0, 0, 0));
-                    return reinterpret_cast<LRESULT>(black_);
-                case Colours::BlackOnHighlightText:
-                    ::SetTextColor(dc, RGB(0, 0, 0));
-                    ::SetBkColor(dc, ::GetSysColor(COLOR_HIGHLIGHTTEXT));
-                    return reinterpret_cast<LRESULT>(highlightText_);
-                case Colours::Teal:
-                    ::SetBkColor(dc, RGB(kTeal.r, kTeal.g, kTeal.b));
-                    return reinterpret_cast<LRESULT>(teal_);
-                case Colours::Inherited:
-                    break;
+            if (c && c->colours != Colours::Inherited) {
+                const SchemeColours scheme = ColoursOf(c->colours);
+                if (scheme.text) ::SetTextColor(dc, Ref(*scheme.text));
+                ::SetBkColor(dc, Background(scheme));
+                return reinterpret_cast<LRESULT>(schemeBrushes_.at(c->colours));
             }
             // Labels, frames and sliders on the window's own face colour.
             ::SetBkColor(dc, ::GetSysColor(COLOR_BTNFACE));
@@ -231,28 +245,25 @@ void MainWindow::SetEnabled(std::string_view control, bool enabled) {
     }
 }
 
-void MainWindow::SetValue(std::string_view control, int value) {
+// The range first, so that the position is not clamped to the old one; a range that stands is
+// not set again.
+void MainWindow::SetValue(std::string_view control, int value, int maximum) {
     HWND w = Control(control);
     if (!w) return;
     const ControlSpec* c = FindControl(control);
-    if (c && c->kind == ControlKind::ProgressBar)
+    if (c && c->kind == ControlKind::ProgressBar) {
+        if (::SendMessageW(w, PBM_GETRANGE, FALSE, 0) != maximum)
+            ::SendMessageW(w, PBM_SETRANGE32, c->minimum, maximum);
         ::SendMessageW(w, PBM_SETPOS, value, 0);
-    else
+    } else {
+        if (::SendMessageW(w, TBM_GETRANGEMAX, 0, 0) != maximum) ::SendMessageW(w, TBM_SETRANGEMAX, TRUE, maximum);
         ::SendMessageW(w, TBM_SETPOS, TRUE, value);
-}
-
-void MainWindow::SetMaximum(std::string_view control, int maximum) {
-    HWND w = Control(control);
-    if (!w) return;
-    const ControlSpec* c = FindControl(control);
-    if (c && c->kind == ControlKind::ProgressBar)
-        ::SendMessageW(w, PBM_SETRANGE32, c->minimum, maximum);
-    else
-        ::SendMessageW(w, TBM_SETRANGEMAX, TRUE, maximum);
+    }
 }
 
 void MainWindow::SetTimer(std::string_view timer, int intervalMs, bool armed) {
-    const UINT_PTR id = timer == "Timer1" ? 1 : 2;
+    const UINT_PTR id = TimerId(timer);
+    if (id == 0) return;
     if (armed)
         ::SetTimer(hwnd_, id, static_cast<UINT>(intervalMs), nullptr);
     else

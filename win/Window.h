@@ -55,21 +55,16 @@ private:
 
     void ShowValue(std::string_view control, std::string_view text) override;
     void SetEnabled(std::string_view control, bool enabled) override;
-    void SetValue(std::string_view control, int value) override;
-    void SetMaximum(std::string_view control, int maximum) override;
+    void SetValue(std::string_view control, int value, int maximum) override;
     void SetTimer(std::string_view timer, int intervalMs, bool armed) override;
     void RepaintView() override;
     void CloseWindow() override;
     void AskSaveFileName(const SaveDialogRequest& request,
                          std::function<void(std::optional<std::string>)> answer) override;
-    void Information(std::string_view text, std::function<void()> done) override;
-    void AskYesNo(std::string_view text, std::function<void(bool)> answer) override;
-    void Warning(std::string_view text, std::function<void()> done) override;
+    void ShowMessage(const Message& message, std::function<void(bool)> answer) override;
     bool FileExists(std::string_view name) override;
     void StoreFile(std::string_view name, std::vector<uint8_t> bytes,
                    std::function<void(std::string failure)> done) override;
-    CivilDate Today() override;
-    std::string_view PathSeparators() const override;
 
     HWND hwnd_ = nullptr;
     HMENU menu_ = nullptr;
@@ -78,9 +73,7 @@ private:
     std::wstring fontFace_;
     std::map<std::string, HWND, std::less<>> controls_;
     std::map<std::pair<int, bool>, HFONT> fonts_;  // by pixel size and weight, at the current DPI
-    HBRUSH black_ = nullptr;
-    HBRUSH teal_ = nullptr;
-    HBRUSH highlightText_ = nullptr;
+    std::map<Colours, HBRUSH> schemeBrushes_;  // each colour scheme's background
     std::vector<uint32_t> viewPixels_;  // the form's view as BGRA for the DIB
     IAccPropServices* accessible_ = nullptr;
     WaveOutOutput* output_ = nullptr;  // the form's, kept for the check at a play's end

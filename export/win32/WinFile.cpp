@@ -1,10 +1,9 @@
 #include "export/win32/WinFile.h"
 
-#include <windows.h>
-
 #include <algorithm>
 
 #include "export/WriteReasons.h"
+#include "export/win32/WinFileCalls.h"
 
 namespace quarnel {
 
@@ -69,6 +68,11 @@ bool WaveNameExistsWin32(const std::wstring& name) {
 }
 
 WinWriteResult ReplaceFileWin32(const std::wstring& name, std::span<const uint8_t> bytes) {
+    return ReplaceFileWin32(name, bytes, WinFileCalls{});
+}
+
+WinWriteResult ReplaceFileWin32(const std::wstring& name, std::span<const uint8_t> bytes,
+                                const WinFileCalls& os) {
     const DWORD attributes = ::GetFileAttributesW(name.c_str());
     const bool replacing = attributes != INVALID_FILE_ATTRIBUTES;
     if (replacing && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
@@ -87,7 +91,7 @@ WinWriteResult ReplaceFileWin32(const std::wstring& name, std::span<const uint8_
     HANDLE file = INVALID_HANDLE_VALUE;
     for (int attempt = 0; attempt < 100 && file == INVALID_HANDLE_VALUE; ++attempt) {
         temp = base + std::to_wstring(attempt) + L".wav.tmp";
-        file = ::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+        file = os.createFile(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                              FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY, nullptr);
         if (file == INVALID_HANDLE_VALUE && ::GetLastError() != ERROR_FILE_EXISTS) break;
     }
@@ -95,15 +99,15 @@ WinWriteResult ReplaceFileWin32(const std::wstring& name, std::span<const uint8_
 
     const auto discard = [&](WinWriteStep step, bool open) {
         const WinWriteResult result = Failed(step, replacing);
-        if (open) ::CloseHandle(file);
-        ::DeleteFileW(temp.c_str());
+        if (open) os.closeHandle(file);
+        os.deleteFile(temp.c_str());
         return result;
     };
     std::size_t done = 0;
     while (done < bytes.size()) {
         DWORD written = 0;
         const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 20));
-        if (!::WriteFile(file, bytes.data() + done, chunk, &written, nullptr))
+        if (!os.writeFile(file, bytes.data() + done, chunk, &written, nullptr))
             return discard(WinWriteStep::Write, true);
         if (written == 0) {
             ::SetLastError(ERROR_WRITE_FAULT);
@@ -111,11 +115,11 @@ WinWriteResult ReplaceFileWin32(const std::wstring& name, std::span<const uint8_
         }
         done += written;
     }
-    if (!::FlushFileBuffers(file)) return discard(WinWriteStep::Flush, true);
-    if (!::CloseHandle(file)) return discard(WinWriteStep::Close, false);
+    if (!os.flushFileBuffers(file)) return discard(WinWriteStep::Flush, true);
+    if (!os.closeHandle(file)) return discard(WinWriteStep::Close, false);
     // The new file is shown like any other once it has its name.
-    ::SetFileAttributesW(temp.c_str(), FILE_ATTRIBUTE_NORMAL);
-    if (!::MoveFileExW(temp.c_str(), name.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    os.setFileAttributes(temp.c_str(), FILE_ATTRIBUTE_NORMAL);
+    if (!os.moveFileEx(temp.c_str(), name.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return discard(WinWriteStep::Rename, false);
     return {};
 }

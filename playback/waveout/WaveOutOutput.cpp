@@ -1,10 +1,5 @@
 #include "playback/waveout/WaveOutOutput.h"
 
-// clang-format off
-#include <windows.h>
-#include <mmsystem.h>
-// clang-format on
-
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -12,6 +7,8 @@
 #include <memory>
 #include <utility>
 #include <vector>
+
+#include "playback/waveout/WaveOutCalls.h"
 
 namespace quarnel {
 
@@ -104,12 +101,13 @@ using Slots = std::vector<std::unique_ptr<Slot>>;
 struct Abandoned {
     HWAVEOUT wave = nullptr;
     Slots slots;
+    WaveOutCalls os;
 
     static DWORD WINAPI Release(void* self) {
         std::unique_ptr<Abandoned> a(static_cast<Abandoned*>(self));
-        (void)waveOutReset(a->wave);
-        for (auto& slot : a->slots) (void)waveOutUnprepareHeader(a->wave, &slot->header, sizeof(WAVEHDR));
-        (void)waveOutClose(a->wave);
+        (void)a->os.reset(a->wave);
+        for (auto& slot : a->slots) (void)a->os.unprepareHeader(a->wave, &slot->header, sizeof(WAVEHDR));
+        (void)a->os.close(a->wave);
         return 0;
     }
 };
@@ -141,9 +139,10 @@ struct WaveOutOutput::Impl {
         }
     };
 
-    explicit Impl(NotificationPoster p) : poster(std::move(p)) {}
+    Impl(NotificationPoster p, const WaveOutCalls& calls) : poster(std::move(p)), os(calls) {}
 
     NotificationPoster poster;
+    WaveOutCalls os;
     HINSTANCE instance = nullptr;
     HWND window = nullptr;  // the watch timer and our own notices
     DeviceHandle lastHandle = 0;
@@ -176,7 +175,7 @@ struct WaveOutOutput::Impl {
 
     void StartWatching(Device& d) {
         d.position = 0;
-        d.moved = GetTickCount64();
+        d.moved = os.now();
     }
 
     void ReportLost(Device& d) {
@@ -198,6 +197,7 @@ struct WaveOutOutput::Impl {
     void Abandon(Device& d) {
         auto a = std::make_unique<Abandoned>();
         a->wave = d.wave;
+        a->os = os;
         a->slots = std::move(d.slots);
         d.wave = nullptr;
         d.slots.clear();
@@ -218,7 +218,7 @@ struct WaveOutOutput::Impl {
 };
 
 void WaveOutOutput::Impl::Watch() {
-    const ULONGLONG now = GetTickCount64();
+    const ULONGLONG now = os.now();
     for (auto& d : devices) {
         if (d->closing || d->lost) continue;
         if (d->queued == 0) {
@@ -227,7 +227,7 @@ void WaveOutOutput::Impl::Watch() {
         }
         MMTIME time{};
         time.wType = TIME_BYTES;
-        if (waveOutGetPosition(d->wave, &time, sizeof time) != MMSYSERR_NOERROR) {
+        if (os.getPosition(d->wave, &time, sizeof time) != MMSYSERR_NOERROR) {
             ReportLost(*d);
             continue;
         }
@@ -306,7 +306,10 @@ LRESULT CALLBACK WaveOutOutput::Impl::Proc(HWND hwnd, UINT msg, WPARAM wParam, L
     return self->Handle(hwnd, msg, wParam, lParam);
 }
 
-WaveOutOutput::WaveOutOutput(NotificationPoster poster) : impl_(std::make_unique<Impl>(std::move(poster))) {
+WaveOutOutput::WaveOutOutput(NotificationPoster poster) : WaveOutOutput(std::move(poster), WaveOutCalls{}) {}
+
+WaveOutOutput::WaveOutOutput(NotificationPoster poster, const WaveOutCalls& calls)
+    : impl_(std::make_unique<Impl>(std::move(poster), calls)) {
     impl_->instance = GetModuleHandleW(nullptr);
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof wc;
@@ -345,13 +348,14 @@ OutputResult WaveOutOutput::Open(const PcmFormat& format, DeviceHandle* handle) 
                                 impl_.get());
     if (!d->window) return kOutputFailed;
     auto pending = std::make_shared<PendingOpen>();
-    const bool answered = CallWithin(kOpenWaitMs, [pending, wf = ToWaveFormat(format), window = d->window] {
-        pending->result = waveOutOpen(&pending->wave, kDevice, &wf, reinterpret_cast<DWORD_PTR>(window), 0,
+    const bool answered =
+        CallWithin(kOpenWaitMs, [pending, wf = ToWaveFormat(format), window = d->window, os = impl_->os] {
+            pending->result = os.open(&pending->wave, kDevice, &wf, reinterpret_cast<DWORD_PTR>(window), 0,
                                       CALLBACK_WINDOW);
-        if (pending->state.exchange(PendingOpen::kFinished) == PendingOpen::kGivenUp &&
-            pending->result == MMSYSERR_NOERROR)
-            (void)waveOutClose(pending->wave);
-    });
+            if (pending->state.exchange(PendingOpen::kFinished) == PendingOpen::kGivenUp &&
+                pending->result == MMSYSERR_NOERROR)
+                (void)os.close(pending->wave);
+        });
     if (!answered && pending->state.exchange(PendingOpen::kGivenUp) == PendingOpen::kWaiting) {
         // Its notices go to a window that is gone by then.
         DestroyWindow(d->window);
@@ -387,7 +391,8 @@ void WaveOutOutput::Prepare(DeviceHandle handle, BufferHeader* header) {
     if (slot->header.dwFlags & WHDR_PREPARED) {
         if (slot->data.size() == header->bufferLength) return;
         // The buffer's size has changed: its old preparation is of no use any more.
-        if (!d->lost && waveOutUnprepareHeader(d->wave, &slot->header, sizeof(WAVEHDR)) != MMSYSERR_NOERROR)
+        if (!d->lost &&
+            impl_->os.unprepareHeader(d->wave, &slot->header, sizeof(WAVEHDR)) != MMSYSERR_NOERROR)
             return;
     }
     slot->data.assign(header->bufferLength, 0);
@@ -395,7 +400,7 @@ void WaveOutOutput::Prepare(DeviceHandle handle, BufferHeader* header) {
     slot->header.lpData = slot->data.data();
     slot->header.dwBufferLength = header->bufferLength;
     // A lost device takes no header; the Reset or Close that follows returns the write.
-    if (!d->lost) (void)waveOutPrepareHeader(d->wave, &slot->header, sizeof(WAVEHDR));
+    if (!d->lost) (void)impl_->os.prepareHeader(d->wave, &slot->header, sizeof(WAVEHDR));
 }
 
 void WaveOutOutput::Write(DeviceHandle handle, BufferHeader* header) {
@@ -415,7 +420,7 @@ void WaveOutOutput::Write(DeviceHandle handle, BufferHeader* header) {
     // A write the device refuses would never come back: without its done notice the play
     // could not go on, nor end.
     if (!(slot->header.dwFlags & WHDR_PREPARED) ||
-        waveOutWrite(d->wave, &slot->header, sizeof(WAVEHDR)) != MMSYSERR_NOERROR)
+        impl_->os.write(d->wave, &slot->header, sizeof(WAVEHDR)) != MMSYSERR_NOERROR)
         impl_->ReportLost(*d);
 }
 
@@ -428,7 +433,7 @@ void WaveOutOutput::Reset(DeviceHandle handle) {
     }
     // Every queued buffer comes back with its done notice, or, when the device does not answer,
     // it counts as lost and we return them.
-    if (!CallWithin(kCallWaitMs, [wave = d->wave] { (void)waveOutReset(wave); })) {
+    if (!CallWithin(kCallWaitMs, [wave = d->wave, reset = impl_->os.reset] { (void)reset(wave); })) {
         impl_->ReportLost(*d);
         impl_->ReturnQueued(*d);
         return;
@@ -439,7 +444,8 @@ void WaveOutOutput::Reset(DeviceHandle handle) {
 void WaveOutOutput::Close(DeviceHandle handle) {
     Impl::Device* d = impl_->Open(handle);
     if (!d) return;
-    if (!d->lost && !CallWithin(kCallWaitMs, [wave = d->wave] { (void)waveOutReset(wave); })) {
+    if (!d->lost &&
+        !CallWithin(kCallWaitMs, [wave = d->wave, reset = impl_->os.reset] { (void)reset(wave); })) {
         impl_->ReportLost(*d);
     }
     d->closing = true;
@@ -450,11 +456,12 @@ void WaveOutOutput::Close(DeviceHandle handle) {
     } else {
         // The device holds the headers only while it is open, so they are released here; the
         // done notices already queued still find them.
-        for (auto& slot : d->slots) (void)waveOutUnprepareHeader(d->wave, &slot->header, sizeof(WAVEHDR));
+        for (auto& slot : d->slots) (void)impl_->os.unprepareHeader(d->wave, &slot->header, sizeof(WAVEHDR));
         // A device that will not close, or not in time, still gets its close notice from us, or
         // the form would wait for it forever. Nothing is queued any more, so it reads nothing.
         auto closed = std::make_shared<std::atomic<MMRESULT>>(MMSYSERR_ERROR);
-        if (!CallWithin(kCallWaitMs, [closed, wave = d->wave] { *closed = waveOutClose(wave); }) ||
+        if (!CallWithin(kCallWaitMs,
+                        [closed, wave = d->wave, close = impl_->os.close] { *closed = close(wave); }) ||
             *closed != MMSYSERR_NOERROR)
             PostMessageW(impl_->window, kPostClosed, d->handle, 0);
     }
@@ -470,12 +477,12 @@ void WaveOutOutput::CheckStill() {
         for (;;) {
             MMTIME time{};
             time.wType = TIME_BYTES;
-            if (waveOutGetPosition(d->wave, &time, sizeof time) != MMSYSERR_NOERROR) {
+            if (impl_->os.getPosition(d->wave, &time, sizeof time) != MMSYSERR_NOERROR) {
                 lost.push_back(d->handle);
                 break;
             }
             const DWORD position = time.wType == TIME_BYTES ? time.u.cb : time.u.sample;
-            const ULONGLONG now = GetTickCount64();
+            const ULONGLONG now = impl_->os.now();
             if (position != d->position) {
                 d->position = position;
                 d->moved = now;

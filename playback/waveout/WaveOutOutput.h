@@ -6,6 +6,8 @@
 
 namespace quarnel {
 
+struct WaveOutCalls;
+
 // Plays through Windows' waveform-audio output, on device 0, the first output device.
 //
 // The device sends its open, done and close notices (CALLBACK_WINDOW) to a hidden message-only
@@ -33,6 +35,8 @@ public:
     static constexpr unsigned kEndStallMs = 100;
 
     explicit WaveOutOutput(NotificationPoster poster);
+    // Over those device calls and clock (playback/waveout/WaveOutCalls.h), for a test's device.
+    WaveOutOutput(NotificationPoster poster, const WaveOutCalls& calls);
     ~WaveOutOutput() override;
 
     WaveOutOutput(const WaveOutOutput&) = delete;

@@ -74,7 +74,7 @@ public:
         maximums[Known(c)] = m;
     }
     void SetTimer(std::string_view t, int interval, bool armed) override {
-        Timer& timer = timers[std::string(t)];
+        Timer& timer = timers[KnownTimer(t)];
         timer.interval = interval;
         timer.armed = armed;
         if (armed) ++timer.starts;
@@ -103,6 +103,12 @@ public:
         for (const MenuSpec& m : WindowMenu())
             if (name == m.name) return std::string(name);
         throw std::runtime_error("the window has no control named " + std::string(name));
+    }
+    // A front end makes the layout's timers only.
+    static std::string KnownTimer(std::string_view name) {
+        for (const TimerSpec& t : WindowTimers())
+            if (name == t.name) return std::string(name);
+        throw std::runtime_error("the window has no timer named " + std::string(name));
     }
 
     // The oldest open dialog; it must be of this kind.

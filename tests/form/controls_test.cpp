@@ -339,7 +339,22 @@ TEST(FormLayout, TheFakeFaceRefusesANameTheWindowLacks) {
     FakeFace face;
     EXPECT_THROW(face.SetEnabled("Button99", true), std::runtime_error);
     EXPECT_THROW(face.ShowValue("Label99", "0"), std::runtime_error);
+    EXPECT_THROW(face.SetTimer("Timer3", 100, true), std::runtime_error);
     EXPECT_NO_THROW(face.SetEnabled("WaveS1", true));
+}
+
+// The front ends hand the form only the menu items that act: each of them must do something,
+// and the others nothing.
+TEST(FormLayout, TheMenuItemsThatActAreTheOnesTheFormHandles) {
+    for (const MenuSpec& m : WindowMenu()) {
+        if (!*m.parent || std::string_view(m.caption) == "-") continue;
+        SCOPED_TRACE(m.name);
+        FormFixture f;
+        const int repaints = f.face.repaints;
+        f.form->Click(m.name);
+        const bool acted = f.face.closeRequested || !f.face.pending.empty() || f.face.repaints != repaints;
+        EXPECT_EQ(acted, m.acts);
+    }
 }
 
 // The layout names keys as a tooltip shows them; the key table acts on them. Each key of the

@@ -201,6 +201,15 @@ TEST(FormPlayEnds, ALostDeviceWarnsOnlyWhenItEndsAPlay) {
         {"mid-play", [](FormFixture&) {}, kLostWarning},
         {"mid-play, after a refill", [](FormFixture& f) { f.fake->ReturnNext(); f.Pump(); }, kLostWarning},
         {"before the open notice", [](FormFixture& f) { f.queued.clear(); }, kFailedWarning},
+        // The play before it had opened: a later play's device is no more opened for that.
+        {"before the open notice of a play after a good one",
+         [](FormFixture& f) {
+             f.form->TimerFired("Timer1");
+             f.Pump();
+             f.form->Click("PlayBtn");
+             f.queued.clear();
+         },
+         kFailedWarning},
         {"after the timer stopped it", [](FormFixture& f) { f.form->TimerFired("Timer1"); }, nullptr},
         {"after a save stopped it",
          [](FormFixture& f) {

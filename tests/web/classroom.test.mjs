@@ -128,8 +128,9 @@ const LINKS = [
     {query: '?f=30000&v=-1', frequency: '20000 Hz', digits: '20000', volume: '0', amplitude: 0},
     {query: '?f=12.5&v=x', frequency: '440 Hz', digits: '00440', volume: '2', amplitude: 0.2},
     {query: '?f=1e3&v=', frequency: '440 Hz', digits: '00440', volume: '2', amplitude: 0.2},
-    {query: '?f=99999999999&v=3', frequency: '20000 Hz', digits: '20000', volume: '3', amplitude: 0.3},
-    {query: '?f=-99999999999', frequency: '35 Hz', digits: '00035', volume: '2', amplitude: 0.2},
+    // Beyond what a 32-bit int holds: 2^32 + 1000 must not wrap round to 1000 Hz.
+    {query: '?f=4294968296&v=3', frequency: '20000 Hz', digits: '20000', volume: '3', amplitude: 0.3},
+    {query: '?f=-4294966296', frequency: '35 Hz', digits: '00035', volume: '2', amplitude: 0.2},
 ];
 
 for (const engine of ['chromium', 'firefox']) {

@@ -25,7 +25,9 @@ from sound_test import GAP, RATE, bursts, check_played, samples_of, sounding  # 
 from wine_session import WINE, TestFailure, WineSession  # noqa: E402
 
 FRONT = "windows"
-DPI = {1: 96, 1.25: 120, 1.5: 144}
+DPI = {1: 96, 1.25: 120, 1.5: 144, 2: 192}
+# The scales the captions are checked at: the table's.
+CAPTION_SCALES = (1, 1.25, 1.5)
 ANSWERS = {"ok": 1, "yes": 6, "no": 7}
 TITLES = {"warning": "警告", "information": "情報", "question": "情報"}
 CANCEL = 2
@@ -62,8 +64,25 @@ def windows_cases():
                   "steps": [{"probe": "drag LeftVolBar 60", "empty": "none", "what": ""},
                             {"expect": {"values": {"LeftVolBar": 6}, "focus": None}},
                             {"key": "Right"}, {"expect": {"values": {"TrackBar1": 3}, "focus": None}}]})
+    # With Shift a letter, an arrow or Space is another key, which the key table does not have.
+    cases.append({"name": "Shift with a key of the table is not that key",
+                  "steps": [{"key": "Shift+Q"}, {"key": "Shift+P"}, {"key": "Shift+Up"}, {"key": "Shift+Space"},
+                            {"wait": 0.3},
+                            {"expect": {"digits": "00440", "values": {"LeftVolBar": 2},
+                                        "enabled": {"PlayBtn": True}}}]})
+    # The save dialog leaves the program's current folder where it was: a folder a program stands
+    # in cannot be removed or renamed on Windows.
+    cases.append({"name": "a save leaves the program's current folder where it was",
+                  "steps": [{"click": "PlayBtn"}, {"waitPlayEnd": True}, {"menu": "WaveS1"}, {"saveAs": "tone.wav"},
+                            {"expect": {"dialog": None, "saved": {"name": "tone.wav", "bytes": "model"}}},
+                            {"probe": "ime @ime_check", "cwdNotIn": "Documents",
+                             "what": "the program's current folder is the save folder"}],
+                  "model": ["PlayBtn", "WaveS1"]})
+    # Past the table's scales: each box pixel still the raster pixel under its centre.
+    cases.append({"name": "the view at 200 %", "setup": {"scale": 2},
+                  "steps": [{"expect": {"view": "model", "digits": "00440"}}], "model": []})
     for face, fonts in FONT_CASES:
-        for scale, dpi in sorted(DPI.items()):
+        for scale, dpi in ((scale, DPI[scale]) for scale in CAPTION_SCALES):
             cases.append({"name": "every caption whole in %s (%s) at %d DPI" % (face, fonts[face], dpi),
                           "setup": {"scale": scale, "fonts": fonts},
                           "steps": [{"probe": "captions %d %s" % (dpi, face), "empty": "cut",
@@ -387,9 +406,12 @@ class Run:
         elif "probe" in st:
             # The Windows program's own cases: a probe command whose answer lists what is wrong.
             command = st["probe"].replace("@ime_check", windows_path(self.suite.args.ime_check))
-            wrong = (self.command(command) or {}).get(st["empty"])
+            answer = self.command(command) or {}
+            wrong = answer.get(st["empty"]) if "empty" in st else None
             if wrong:
                 raise TestFailure("%s: %s" % (st["what"], ", ".join(wrong)))
+            if "cwdNotIn" in st and answer["cwd"].rstrip("\\").split("\\")[-1].lower() == st["cwdNotIn"].lower():
+                raise TestFailure("%s: %s" % (st["what"], answer["cwd"]))
         else:
             raise TestFailure("a step the driver does not know: %s" % st)
 
@@ -534,7 +556,8 @@ def main():
     with open(args.scenarios, encoding="utf-8") as f:
         table = json.load(f)
     passed, failed = 0, []
-    with WineSession(cache=args.cache) as w:
+    # The own cases' 200 % window is taller than the table's screens.
+    with WineSession(cache=args.cache, size="1600x1300x24" if args.part == "own" else "1280x1024x24") as w:
         suite = Suite(w, args)
         scenarios = windows_cases() if args.part == "own" else table["scenarios"]
         if args.part != "own":

@@ -18,8 +18,8 @@
 //   captions DPI FACE          the captions that the font FACE at DPI would not show whole in their
 //                              controls, as JSON
 //   frame                      the focused control, if it hides its focus frame, as JSON
-//   ime DLL                    loads DLL (ime_check) into the program; prints the ids of its windows
-//                              that have an input context
+//   ime DLL                    loads DLL (ime_check) into the program, once; prints the ids of its
+//                              windows that have an input context, and its current folder
 //   quit                       ends the probe
 // clang-format off
 #include <windows.h>
@@ -393,12 +393,16 @@ std::string InputContexts(const std::string& dll) {
         std::ifstream in(result.c_str(), std::ios::binary);
         std::string text((std::istreambuf_iterator<char>(in)), {});
         if (text.size() >= 4 && text.compare(text.size() - 4, 4, "end\n") == 0) {
-            std::string json = "{\"withContext\":[";
+            std::string json = "{\"withContext\":[", cwd;
             std::size_t at = 0;
             bool first = true;
             for (auto nl = text.find('\n'); nl != std::string::npos; at = nl + 1, nl = text.find('\n', at)) {
                 const std::string line = text.substr(at, nl - at);
                 if (line == "end") break;
+                if (line.rfind("cwd ", 0) == 0) {
+                    cwd = line.substr(4);
+                    continue;
+                }
                 const int id = std::atoi(line.c_str()) - kControlBase;
                 const auto layout = quarnel::WindowLayout();
                 const std::string name = line == "window" || line == "no window"           ? line
@@ -408,7 +412,7 @@ std::string InputContexts(const std::string& dll) {
                 json += Json(name);
                 first = false;
             }
-            return json + "]}";
+            return json + "],\"cwd\":" + Json(cwd) + "}";
         }
         Sleep(10);
     }

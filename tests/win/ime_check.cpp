@@ -1,7 +1,7 @@
 // Loaded into the running program by behaviour_probe (its "ime" command): lists the program's
 // window and controls that have an input context, which the Japanese IME would take the keys
-// through, into %TEMP%\quarnel-ime-PID.txt, one name a line, then "end". Another process cannot ask
-// for a window's input context, so this asks from inside.
+// through, into %TEMP%\quarnel-ime-PID.txt, one name a line, then "cwd" and the program's current
+// folder (UTF-8), then "end". Another process can ask for neither, so this asks from inside.
 // clang-format off
 #include <windows.h>
 #include <imm.h>
@@ -35,6 +35,11 @@ DWORD WINAPI Check(void*) {
         }
         EnumChildWindows(main, Child, reinterpret_cast<LPARAM>(&out));
     }
+    wchar_t here[MAX_PATH] = {};
+    GetCurrentDirectoryW(MAX_PATH, here);
+    char utf8[4 * MAX_PATH] = {};
+    WideCharToMultiByte(CP_UTF8, 0, here, -1, utf8, sizeof utf8, nullptr, nullptr);
+    out += std::string("cwd ") + utf8 + "\n";
     out += "end\n";
     wchar_t temp[MAX_PATH];
     GetTempPathW(MAX_PATH, temp);

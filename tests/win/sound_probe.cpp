@@ -51,8 +51,7 @@ public:
 
     void ShowValue(std::string_view, std::string_view) override {}
     void SetEnabled(std::string_view, bool) override {}
-    void SetValue(std::string_view, int) override {}
-    void SetMaximum(std::string_view, int) override {}
+    void SetValue(std::string_view, int, int) override {}
     void SetTimer(std::string_view timer, int intervalMs, bool armed) override {
         const UINT_PTR id = timer == "Timer1" ? kTimer1 : kTimer2;
         // Setting a timer again restarts its count, as the form expects.
@@ -68,18 +67,14 @@ public:
                          std::function<void(std::optional<std::string>)> answer) override {
         answer(std::nullopt);
     }
-    void Information(std::string_view, std::function<void()> done) override { done(); }
-    void AskYesNo(std::string_view, std::function<void(bool)> answer) override { answer(false); }
-    void Warning(std::string_view text, std::function<void()> done) override {
-        Print("warning " + OneLine(text));
-        done();
+    void ShowMessage(const Message& m, std::function<void(bool)> answer) override {
+        if (m.kind == MessageKind::Warning) Print("warning " + OneLine(m.text));
+        answer(false);
     }
     bool FileExists(std::string_view) override { return false; }
     void StoreFile(std::string_view, std::vector<uint8_t>, std::function<void(std::string)> done) override {
         done({});
     }
-    CivilDate Today() override { return CivilDate{2026, 12, 24}; }
-    std::string_view PathSeparators() const override { return "\\/"; }
 
 private:
     HWND window_;
@@ -175,7 +170,8 @@ int main(int argc, char** argv) {
         if (formForNotices) formForNotices->OnDeviceNotification(n);
     });
     probe.form = std::make_unique<Form>(face, std::make_unique<testing::TeeOutput>(
-                                                  std::move(output), queuedPath.empty() ? nullptr : &queued));
+                                                  std::move(output), queuedPath.empty() ? nullptr : &queued),
+                                        FormPlatform{[] { return CivilDate{2026, 12, 24}; }, "\\/", {}});
     formForNotices = probe.form.get();
     probe.queued = &queued;
     SetTimer(window, kStepTimer, kStepMs, nullptr);

@@ -5,7 +5,8 @@ second process), its view against the native build's raster, and what a school i
 
 Cases:
   window     window_probe's checks; then the view, as the window shows it after the probe's steps,
-             equal to the native form's raster after the same steps (FORM_REPLAY)
+             equal to the native form's raster after the same steps (FORM_REPLAY); and in the same
+             session win_units, the store's and the sound output's faults through their seams
   dpi        at 144 DPI the layout scaled by 1.5 and the view filling its box
   zip        the zip holds the program, the licence and 説明.txt, and the program is the one built,
              with its icon, version information and manifest
@@ -58,6 +59,8 @@ def run(w, name, argv, timeout=120):
 
 
 def case_window(w, build, replay):
+    units = run(w, "win_units", [os.path.join(build, "tests", "win", "win_units.exe")], 60)
+    check(units.returncode == 0, "win_units ended with %s\n%s" % (units.returncode, units.log()))
     out = tempfile.mkdtemp(dir=w.folder)
     probe = os.path.join(build, "tests", "win", "window_probe.exe")
     app = run(w, "window_probe", [probe, windows_path(os.path.join(build, "quarnel.exe")), windows_path(out)], 240)
