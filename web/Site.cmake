@@ -1,11 +1,10 @@
 # Lays out the static site: the page's FILES, the module, the icons rendered from the desktop's
-# SVG, the index with a preload of every module, the service worker with the list of every file
+# SVG, the index, the service worker with the list of every file
 # and a cache name that changes with any of them, and, given a ZIP, the zip of it all (written by
-# STABLE_ZIP). Run by the site targets.
+# STABLE_ZIP). The window is written into the index by start-page.mjs, run by NODE. Run by the
+# site targets.
 file(REMOVE_RECURSE ${SITE})
 file(MAKE_DIRECTORY ${SITE})
-# The module first: the page waits for it before anything else.
-set(PRELOADS "<link rel=\"modulepreload\" href=\"quarnel.js\">\n")
 foreach(f ${FILES})
   if(f STREQUAL "index.html" OR f STREQUAL "sw.js")
     continue()
@@ -16,12 +15,12 @@ foreach(f ${FILES})
     continue()
   endif()
   file(COPY ${SOURCE}/${f} DESTINATION ${SITE})
-  if(f MATCHES "\\.js$" AND NOT f STREQUAL "app.js")
-    string(APPEND PRELOADS "<link rel=\"modulepreload\" href=\"${f}\">\n")
-  endif()
 endforeach()
 configure_file(${SOURCE}/index.html ${SITE}/index.html @ONLY)
 file(COPY ${MODULE_JS} ${MODULE_WASM} DESTINATION ${SITE})
+# The window and the view's first raster written into the page, by the module itself.
+execute_process(COMMAND ${NODE} ${SOURCE}/start-page.mjs ${SITE}/quarnel.js ${SITE}/quarnel.wasm ${SITE}/index.html
+                COMMAND_ERROR_IS_FATAL ANY)
 file(COPY_FILE ${ICON} ${SITE}/icon.svg)
 
 find_program(RSVG rsvg-convert REQUIRED)

@@ -1,32 +1,57 @@
 // @ts-check
-// The page: builds the window from the layout table of the C++ rules, hands every click, key,
-// slider and timer to the form, and shows what the form says. It holds no rule of its own.
+// The page: finds the window that the build wrote into it from the layout table of the C++
+// rules, hands every click, key, slider and timer to the form, and shows what the form says. It
+// holds no rule of its own.
 import createQuarnel from './quarnel.js';
 import {WebAudioOutput} from './audio-output.js';
 import {downloadFile, hasSavePicker, pickSaveFile, shareFile, canShareFiles, writePickedFile} from './save-file.js';
-import {buildWindow} from './window.js';
+import {adoptWindow} from './window.js';
 import {buildMenu} from './menu.js';
 import {askName, showMessage} from './message-box.js';
 import {fit, toggleFit} from './fit.js';
 
 const query = new URLSearchParams(location.search);
-const module = await createQuarnel().catch((error) => {
-    // Without the module there is no window: say so rather than leave the page blank.
-    document.getElementById('failed').hidden = false;
+/** @type {HTMLElement} */ (document.getElementById('fit')).addEventListener('click', toggleFit);
+addEventListener('resize', fit);
+// A tablet opens with the window filling the screen; the button turns it off.
+if (matchMedia('(pointer: coarse)').matches) toggleFit();
+const module = await createQuarnel({
+    // The module that index.html has compiled while it streamed in.
+    instantiateWasm(imports, receive) {
+        /** @type {Promise<WebAssembly.Module>} */ (/** @type {any} */ (globalThis).quarnelWasm)
+            .then((compiled) => WebAssembly.instantiate(compiled, imports).then((instance) => receive(instance, compiled)))
+            .catch(failed);
+        return {};
+    },
+}).catch((error) => {
+    failed();
     throw error;
 });
+
+// Without the module there is no window: say so rather than leave the page with one that cannot act.
+function failed() {
+    /** @type {HTMLElement} */ (document.getElementById('failed')).hidden = false;
+    /** @type {HTMLElement} */ (document.getElementById('window')).hidden = true;
+}
+
 const layout = module.layout();
+/** @typedef {{interval: number, id: ReturnType<typeof setInterval> | 0}} Timer */
+/** @type {Map<string, HTMLElement>} */
 const controls = new Map();      // designer name -> element
+/** @type {Map<string, Timer>} */
 const timers = new Map();        // timer name -> {interval, id}; id 0 while it waits for the sound
+/** @type {import('./save-file.js').SaveFilter | null} */
 let saveFilter = null;           // the save dialog's, as the form asked for it
-const canvas = buildWindow(layout, controls);
-const context2d = canvas.getContext('2d', {alpha: false});
-const live = document.getElementById('announce');
-/** @type {import('./quarnel.js').Form | null} */
-let form = null;
+const canvas = adoptWindow(layout, controls);
+const context2d = /** @type {CanvasRenderingContext2D} */ (canvas.getContext('2d', {alpha: false}));
+const live = /** @type {HTMLElement} */ (document.getElementById('announce'));
+// Unset only while the form is being made, when the face must not call back into it.
+/** @type {import('./quarnel.js').Form} */
+let form;
 // One polite announcement of everything one click or key changed, each with its control's
 // name ("千の位 1、周波数 1440 Hz"): the displays themselves stay quiet, or a screen reader would
 // hear their bare values too.
+/** @type {string[]} */
 let announcing = [];
 const menu = buildMenu(layout.menu, controls, (name) => form.click(name));
 const texts = layout.messageBox;
@@ -34,14 +59,10 @@ const texts = layout.messageBox;
 const yesNo = [texts.yes, texts.no].map((caption) => caption.replace('&', ''));
 // The timers whose expiry ends a play.
 const endTimers = new Set(layout.timers.filter((t) => t.endsPlay).map((t) => t.name));
-// The colour schemes of the layout, for style.css: --whiteOnBlack-text and so on.
-for (const [scheme, {text, background}] of Object.entries(layout.colours)) {
-    if (text) document.documentElement.style.setProperty(`--${scheme}-text`, text);
-    document.documentElement.style.setProperty(`--${scheme}-background`, background);
-}
 
 // A control of the window by its designer name. Any other name is a fault of the page or the
 // form, never to be passed over.
+/** @param {string} name */
 function control(name) {
     const el = controls.get(name);
     if (!el) throw new Error(`the window has no control named ${name}`);
@@ -61,14 +82,20 @@ const face = {
     setEnabled(name, enabled) {
         const el = control(name);
         if (el.getAttribute('role') === 'menuitem') el.setAttribute('aria-disabled', String(!enabled));
-        else el.disabled = !enabled;
+        else /** @type {HTMLButtonElement} */ (el).disabled = !enabled;
     },
     setValue(name, value, maximum) {
         // The bar is set at every tick, full or not: only a change reaches the page. The maximum
         // first, so that the value is not clamped to the old one.
-        const el = /** @type {HTMLInputElement | HTMLProgressElement} */ (control(name));
-        if (Number(el.max) !== maximum) el.max = /** @type {any} */ (maximum);
-        if (Number(el.value) !== value) el.value = /** @type {any} */ (value);
+        const el = control(name);
+        if (el instanceof HTMLProgressElement) {
+            if (el.max !== maximum) el.max = maximum;
+            if (el.value !== value) el.value = value;
+        } else {
+            const slider = /** @type {HTMLInputElement} */ (el);
+            if (Number(slider.max) !== maximum) slider.max = String(maximum);
+            if (Number(slider.value) !== value) slider.value = String(value);
+        }
     },
     setTimer(name, interval, armed) {
         clearInterval(timers.get(name)?.id);
@@ -100,7 +127,7 @@ const face = {
         askName(title, proposed).then((name) => form.answer(id, name));
     },
     showMessage(id, kind, title, text) {
-        showMessage(title, text, kind === 'question' ? yesNo : ['OK']).then((button) => form.answer(id, button === 0));
+        showMessage(title, text, kind === module.MessageKind.question ? yesNo : ['OK']).then((button) => form.answer(id, button === 0));
     },
     // The picker asks before it replaces a file; a download or a share never replaces one.
     fileExists() {
@@ -111,7 +138,7 @@ const face = {
         switch (saveWay()) {
             case 'picker':
                 // Still within the activation of the OK that named the file.
-                pickSaveFile(name, saveFilter).then((choice) => choice ? writePickedFile(choice, bytes) : '', (error) => error.message)
+                pickSaveFile(name, /** @type {import('./save-file.js').SaveFilter} */ (saveFilter)).then((choice) => choice ? writePickedFile(choice, bytes) : '', (error) => error.message)
                     .then((failure) => form.answer(id, failure));
                 return;
             case 'share':
@@ -127,23 +154,24 @@ const face = {
     },
 };
 
-const output = new WebAudioOutput((event, handle, id) => form && form.notify(event, handle, id));
+const output = new WebAudioOutput((event, handle, id) => form && form.notify(module.DeviceEvent[event], handle, id));
 form = new module.Form(face, output);
 openLink();
 paintView();
 connectControls();
-document.getElementById('fit').addEventListener('click', toggleFit);
-addEventListener('resize', fit);
 addEventListener('pagehide', () => form.formClose());
-// A tablet opens with the window filling the screen; the button turns it off.
-if (matchMedia('(pointer: coarse)').matches) toggleFit();
+// The module has the window now: the start image goes, the controls act.
+document.querySelector('#ClientArea img.start')?.remove();
+for (const id of ['window', 'toolbar']) /** @type {HTMLElement} */ (document.getElementById(id)).inert = false;
+document.documentElement.classList.remove('linked');
 document.documentElement.dataset.ready = 'true';
 // Once the page has loaded every file, so that the service worker finds them in the HTTP cache.
 registerServiceWorker();
 
 // The form as the rules see it, for the page's tests.
-if (query.has('test')) globalThis.quarnel = {form, controls, layout};
+if (query.has('test')) Object.assign(globalThis, {quarnel: {form, controls, layout, module}});
 
+/** @param {string} text */
 function announce(text) {
     if (announcing.length === 0) queueMicrotask(() => {
         live.textContent = announcing.join('、');
@@ -155,6 +183,11 @@ function announce(text) {
 // A play is heard a little after its click: its timers count from its first audible frame, so
 // that two seconds sound two seconds and the bar fills with the sound.
 // The end timer sets the end on the output's clock too, where it falls on its frame.
+/**
+ * @param {string} name
+ * @param {Timer} timer
+ * @param {number | null} since
+ */
 function armWhenHeard(name, timer, since = null) {
     if (timers.get(name) !== timer) return;
     const heard = output.heard();
@@ -168,6 +201,10 @@ function armWhenHeard(name, timer, since = null) {
 
 // A play whose clock stands still at its end has lost its sound server, and is told so in a
 // moment: its end waits for that, or for the clock to move on.
+/**
+ * @param {string} name
+ * @param {Timer} timer
+ */
 function fireTimer(name, timer) {
     if (timers.get(name) !== timer) return;
     if (endTimers.has(name) && output.clockStands()) setTimeout(() => fireTimer(name, timer), 50);
@@ -183,8 +220,9 @@ function saveWay() {
 }
 
 // A short word in the page where the browser itself may show nothing.
+/** @param {string} text */
 function showNote(text) {
-    const note = document.getElementById('note');
+    const note = /** @type {HTMLElement} */ (document.getElementById('note'));
     note.textContent = text;
     note.hidden = false;
 }
@@ -200,6 +238,7 @@ function paintView() {
 // that the link handed on is the tone on screen.
 function openLink() {
     const url = new URL(location.href);
+    /** @param {string} key */
     const whole = (key) => {
         if (!query.has(key)) return null;
         const text = (query.get(key) ?? '').normalize('NFKC').trim();
@@ -213,7 +252,7 @@ function openLink() {
     const hz = whole('f');
     if (hz !== null) form.setFrequency(Math.max(-1e9, Math.min(1e9, hz)));
     const volume = whole('v');
-    const slider = controls.get('LeftVolBar');
+    const slider = /** @type {HTMLInputElement} */ (control('LeftVolBar'));
     if (volume !== null) {
         slider.value = String(volume);  // the range input clamps to its own minimum and maximum
         form.sliderMoved('LeftVolBar', Number(slider.value));
@@ -225,15 +264,15 @@ function openLink() {
 function followAddress() {
     const url = new URL(location.href);
     url.searchParams.set('f', String(form.frequency()));
-    url.searchParams.set('v', controls.get('LeftVolBar').value);
+    url.searchParams.set('v', /** @type {HTMLInputElement} */ (control('LeftVolBar')).value);
     if (url.href !== location.href) history.replaceState(history.state, '', url);
 }
 
 function connectControls() {
     for (const c of layout.controls) {
-        const el = controls.get(c.name);
-        if (c.kind === 'button') el.addEventListener('click', () => { form.click(c.name); followAddress(); });
-        if (c.kind === 'trackBar') el.addEventListener('input', () => { form.sliderMoved(c.name, Number(el.value)); followAddress(); });
+        const el = /** @type {HTMLInputElement} */ (control(c.name));
+        if (c.kind === module.ControlKind.button) el.addEventListener('click', () => { form.click(c.name); followAddress(); });
+        if (c.kind === module.ControlKind.trackBar) el.addEventListener('input', () => { form.sliderMoved(c.name, Number(el.value)); followAddress(); });
     }
     addEventListener('keydown', onKey);
     keepFocusFromPointer();
@@ -243,6 +282,7 @@ function connectControls() {
 // the key: Ctrl with +, - and 0 stays the browser's zoom, and the form says which keys a focused
 // window control keeps (Space for a button, the arrows for a slider). The menu's and the
 // dialogs' own buttons keep their keys as anywhere on the web.
+/** @param {KeyboardEvent} event */
 function onKey(event) {
     if (event.defaultPrevented || event.ctrlKey || event.metaKey || event.altKey) return;
     if (document.querySelector('dialog[open]') || menu.isOpen()) return;
@@ -276,6 +316,7 @@ function keepFocusFromPointer() {
     }
 }
 
+/** @param {KeyboardEvent} event */
 function keyName(event) {
     switch (event.key) {
         case ' ': return 'Space';

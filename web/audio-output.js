@@ -50,6 +50,10 @@ const CLOCK_STALL_MS = 300;
 
 // The context time of a frame, rounded so that the browser reads it back as that very frame:
 // a start between two frames would be interpolated, and the samples would change.
+/**
+ * @param {number} frame
+ * @param {number} rate
+ */
 export function frameTime(frame, rate) {
     let t = frame / rate;
     while (t * rate < frame) t = nextUp(t);
@@ -59,38 +63,72 @@ export function frameTime(frame, rate) {
 
 const scratch = new Float64Array(1);
 const bits = new BigInt64Array(scratch.buffer);
+/** @param {number} x */
 function nextUp(x) {
     scratch[0] = x;
     bits[0] += 1n;
     return scratch[0];
 }
+/** @param {number} x */
 function nextDown(x) {
     scratch[0] = x;
     bits[0] -= 1n;
     return scratch[0];
 }
 
+/** @typedef {import('./quarnel.js').DeviceEventName} DeviceEventName */
+/** @typedef {(event: DeviceEventName, handle: number, id: number, reason: string) => void} Notify */
+/**
+ * A buffer of the play, in play order: scheduled (source, buffer), or past the play's end and
+ * kept (samples) until a later end reaches it.
+ * @typedef {{id: number, source: AudioBufferSourceNode | null, buffer: AudioBuffer | null,
+ *            startTime: number, samples: Int16Array | null}} Queued
+ */
+/**
+ * @typedef {{handle: number, promise: Promise<number | null>, resolve: (startTime: number | null) => void,
+ *            timer: ReturnType<typeof setTimeout> | 0, scheduled: boolean}} Start
+ */
+/** @typedef {ReturnType<typeof setTimeout> | 0} TimerId */
+
 export class WebAudioOutput {
+    /** @param {Notify} notify */
     constructor(notify) {
         this.notify = notify;
+        /** @type {AudioContext | null} */
         this.context = null;
         this.handle = 0;      // the open device; 0: none
         this.lastHandle = 0;
         this.opened = false;  // "open" has been posted for this.handle
-        this.queued = [];     // {id, source}, in play order
+        /** @type {Queued[]} */
+        this.queued = [];     // in play order
         this.nextFrame = 0;   // where the next buffer starts, in context frames
+        /** @type {[DeviceEventName, number, number, string][]} */
         this.pending = [];
+        /** @type {TimerId} */
         this.idleTimer = 0;
         this.runningSince = -Infinity;  // context time at which it last started running
+        /** @type {TimerId} */
         this.startTimer = 0;
-        this.start = null;    // {handle, promise, resolve, timer}: the play's first frame, not yet heard
+        /** @type {Start | null} */
+        this.start = null;    // the play's first frame, not yet heard
+        /** @type {number | null} */
         this.endTime = null;  // context time at which the open play's sound ends, if set
+        /** @type {ReturnType<typeof setInterval> | 0} */
         this.clockWatch = 0;  // the interval that watches the clock of a sounding play
         this.clockLast = 0;
         this.clockSince = 0;
+        /** @type {AudioBuffer[]} */
         this.spare = [];      // AudioBuffers whose sources have ended, for the next writes
+        /** @type {Float32Array<ArrayBuffer> | null} */
         this.left = null;     // the conversion's scratch, one buffer long
+        /** @type {Float32Array<ArrayBuffer> | null} */
         this.right = null;
+    }
+
+    // The context of the open device, which there is from open() on.
+    get running() {
+        if (!this.context) throw new Error('the sound output has no context');
+        return this.context;
     }
 
     // Resolves once the first frame of the open play is audible; null when no play waits for
@@ -147,15 +185,18 @@ export class WebAudioOutput {
         return handle;
     }
 
+    /** @param {number} handle */
     waitForStart(handle) {
         this.endStart();
-        /** @type {(value?: unknown) => void} */
-        let resolve;
+        /** @type {(startTime: number | null) => void} */
+        let resolve = () => {};
+        /** @type {Promise<number | null>} */
         const promise = new Promise((r) => { resolve = r; });
         this.start = {handle, promise, resolve, timer: 0, scheduled: false};
     }
 
     // The play's first frame is heard, or will never be: whoever waits goes on.
+    /** @param {number | null} startTime */
     endStart(startTime = null) {
         if (!this.start) return;
         clearTimeout(this.start.timer);
@@ -163,22 +204,32 @@ export class WebAudioOutput {
         this.start = null;
     }
 
+    /**
+     * @param {number} ms
+     * @param {number | null} since
+     */
     endAfter(ms, since = null) {
         if (!this.handle || !this.opened) return;
-        this.endTime = (since ?? this.context.currentTime) + ms / 1000;
+        const endTime = (since ?? this.running.currentTime) + ms / 1000;
+        this.endTime = endTime;
         for (const entry of this.queued) {
-            if (entry.source) entry.source.stop(this.endTime);
-            else if (entry.startTime < this.endTime) this.schedule(this.handle, entry, entry.samples);
+            if (entry.source) entry.source.stop(endTime);
+            else if (entry.startTime < endTime && entry.samples) this.schedule(this.handle, entry, entry.samples);
         }
     }
 
     markRunning() {
-        this.runningSince = this.context.currentTime;
+        this.runningSince = this.running.currentTime;
     }
 
+    /**
+     * @param {number} handle
+     * @param {number} id
+     * @param {Int16Array} samples
+     */
     write(handle, id, samples) {
         if (!handle || handle !== this.handle || !this.opened) return;
-        const context = this.context;
+        const context = this.running;
         const frames = samples.length >> 1;
         const rate = context.sampleRate;
         // Behind the buffer that plays, on the frame where it ends. With nothing playing, or when
@@ -192,6 +243,7 @@ export class WebAudioOutput {
         const startTime = frameTime(this.nextFrame, rate);
         // At another context rate the browser resamples; the buffer lasts as long all the same.
         this.nextFrame += Math.round(frames * rate / SAMPLE_RATE);
+        /** @type {Queued} */
         const entry = {id, source: null, buffer: null, startTime, samples: null};
         this.queued.push(entry);
         if (this.endTime !== null && startTime >= this.endTime) {
@@ -202,17 +254,22 @@ export class WebAudioOutput {
         this.schedule(handle, entry, samples);
     }
 
+    /**
+     * @param {number} handle
+     * @param {Queued} entry
+     * @param {Int16Array} samples
+     */
     schedule(handle, entry, samples) {
-        const context = this.context;
+        const context = this.running;
         const frames = samples.length >> 1;
         // A play alternates two buffers, so two AudioBuffers and one scratch pair serve it all.
         const at = this.spare.findIndex((b) => b.length === frames);
         const buffer = at >= 0 ? this.spare.splice(at, 1)[0] : context.createBuffer(2, frames, SAMPLE_RATE);
-        if (!this.left || this.left.length !== frames) {
+        if (!this.left || !this.right || this.left.length !== frames) {
             this.left = new Float32Array(frames);
             this.right = new Float32Array(frames);
         }
-        const {left, right} = this;
+        const {left, right} = /** @type {{left: Float32Array<ArrayBuffer>, right: Float32Array<ArrayBuffer>}} */ (this);
         for (let i = 0; i < frames; ++i) {
             left[i] = samples[2 * i] / 32768;
             right[i] = samples[2 * i + 1] / 32768;
@@ -234,8 +291,10 @@ export class WebAudioOutput {
 
     // The first buffer starts at this context time. A stop goes out through the same latency as
     // the start, so what counts is when the context's clock gets there, not the output's delay.
+    /** @param {number} startTime */
     startHeardAt(startTime) {
         const start = this.start;
+        if (!start) return;
         if (start.scheduled) return;
         start.scheduled = true;
         // A context that says it runs while its clock stands still (Chromium's, when the sound
@@ -243,7 +302,7 @@ export class WebAudioOutput {
         const since = Date.now();
         const wait = () => {
             if (start !== this.start) return;
-            const ahead = (startTime - this.context.currentTime) * 1000;
+            const ahead = (startTime - this.running.currentTime) * 1000;
             if (ahead <= 0) {
                 this.endStart(startTime);
                 this.watchClock(start.handle);
@@ -255,9 +314,10 @@ export class WebAudioOutput {
 
     // While the play's buffers are queued the clock must move; one that stands still (its
     // server gone) loses the play, once.
+    /** @param {number} handle */
     watchClock(handle) {
         this.stopWatch();
-        this.clockLast = this.context.currentTime;
+        this.clockLast = this.running.currentTime;
         this.clockSince = Date.now();
         this.clockWatch = setInterval(() => {
             if (handle !== this.handle || !this.context || this.queued.length === 0) {
@@ -288,6 +348,7 @@ export class WebAudioOutput {
         return Date.now() - this.clockSince >= ms;
     }
 
+    /** @param {number} handle */
     reset(handle) {
         if (!handle || handle !== this.handle) return;
         const returned = this.queued;
@@ -295,7 +356,7 @@ export class WebAudioOutput {
         this.endStart();
         // Past the play's set end the sound has stopped on its frame already; a stop now could
         // only move that.
-        const cut = this.endTime === null || this.context.currentTime < this.endTime;
+        const cut = this.endTime === null || this.running.currentTime < this.endTime;
         this.endTime = null;
         for (const {source, buffer} of returned) {
             if (!source) continue;
@@ -306,11 +367,12 @@ export class WebAudioOutput {
                 // Never started (a context that is not running): nothing to stop.
             }
             source.disconnect();
-            this.spare.push(buffer);
+            if (buffer) this.spare.push(buffer);
         }
         for (const {id} of returned) this.post('done', handle, id);
     }
 
+    /** @param {number} handle */
     close(handle) {
         if (!handle || handle !== this.handle) return;
         this.reset(handle);
@@ -344,8 +406,9 @@ export class WebAudioOutput {
         if (handle) this.close(handle);
     }
 
+    /** @param {number} handle */
     resume(handle) {
-        const context = this.context;
+        const context = this.running;
         context.resume().then(() => {
             if (handle !== this.handle || this.opened) return;
             // The context has run since the click, even if something suspended it before its
@@ -360,6 +423,10 @@ export class WebAudioOutput {
         });
     }
 
+    /**
+     * @param {number} handle
+     * @param {Queued} entry
+     */
     ended(handle, entry) {
         if (handle !== this.handle) return;
         const at = this.queued.indexOf(entry);
@@ -373,7 +440,7 @@ export class WebAudioOutput {
     }
 
     stateChanged() {
-        const state = this.context.state;
+        const state = this.running.state;
         if (!this.handle || state === 'running') {
             if (state === 'running' && this.handle && !this.opened) {
                 this.markRunning();
@@ -393,6 +460,12 @@ export class WebAudioOutput {
 
     // Notifications wait for the current call to return, as a device's messages wait for the
     // event loop.
+    /**
+     * @param {DeviceEventName} event
+     * @param {number} handle
+     * @param {number} id
+     * @param {string} reason
+     */
     post(event, handle, id = 0, reason = '') {
         this.pending.push([event, handle, id, reason]);
         if (this.pending.length > 1) return;

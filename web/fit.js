@@ -2,15 +2,15 @@
 // On request the whole window fills the browser's viewport below the toolbar, keeping its
 // proportions: for a projector or a tablet. The browser's own zoom works either way.
 export function toggleFit() {
-    const button = document.getElementById('fit');
+    const button = /** @type {HTMLElement} */ (document.getElementById('fit'));
     const on = button.getAttribute('aria-pressed') !== 'true';
     button.setAttribute('aria-pressed', String(on));
     fit();
 }
 
 export function fit() {
-    const frame = document.getElementById('window');
-    const on = document.getElementById('fit').getAttribute('aria-pressed') === 'true';
+    const frame = /** @type {HTMLElement} */ (document.getElementById('window'));
+    const on = /** @type {HTMLElement} */ (document.getElementById('fit')).getAttribute('aria-pressed') === 'true';
     // The message boxes and the name dialog stand apart from the window, over the page: they
     // take its scale from here (style.css).
     const root = document.documentElement.style;

@@ -3,13 +3,18 @@
 // into `controls` by designer name; a click on an enabled item that acts reaches `onClick(name)`.
 
 /**
- * @param {import('./quarnel.js').MenuLayout[]} items
+ * @param {import('./quarnel.js').MenuSpec[]} items
  * @param {Map<string, HTMLElement>} controls
  * @param {(name: string) => void} onClick
  */
 export function buildMenu(items, controls, onClick) {
-    const bar = document.getElementById('MainMenu1');
+    /**
+     * @typedef {{title: HTMLButtonElement, list: HTMLElement, key: string, returnFocus?: Element | null,
+     *            items: {entry: HTMLButtonElement, key: string}[]}} Menu
+     */
+    /** @type {Menu[]} */
     const menus = [];
+    /** @type {Menu | null} */
     let open = null;
     // A closed menu gives the focus back where it found it: to nothing after a click on its
     // title (a click leaves no focus), so that the window's keys work again and Space does not
@@ -23,9 +28,13 @@ export function buildMenu(items, controls, onClick) {
         m.title.setAttribute('aria-expanded', 'false');
         if (!inside) return;
         const back = m.returnFocus;
-        if (back && back !== document.body && back.isConnected && !m.list.contains(back)) back.focus();
+        if (back instanceof HTMLElement && back !== document.body && back.isConnected && !m.list.contains(back)) back.focus();
         else /** @type {HTMLElement | null} */ (document.activeElement)?.blur();
     };
+    /**
+     * @param {Menu} m
+     * @param {boolean} focusFirst
+     */
     const show = (m, focusFirst) => {
         const before = open ? open.returnFocus : document.activeElement;
         close();
@@ -33,60 +42,35 @@ export function buildMenu(items, controls, onClick) {
         m.returnFocus = before;
         m.list.hidden = false;
         m.title.setAttribute('aria-expanded', 'true');
-        if (focusFirst) m.list.querySelector('[role=menuitem]:not([hidden])')?.focus();
+        if (focusFirst) /** @type {HTMLElement | null} */ (m.list.querySelector('[role=menuitem]:not([hidden])'))?.focus();
     };
+    // The bar is in the page already (menuMarkup): only its events are wired here.
     for (const item of items) {
-        const {text, key} = accessKey(item.caption);
+        const {key} = accessKey(item.caption);
         if (!item.parent) {
-            const wrap = document.createElement('div');
-            wrap.className = 'menu';
-            const title = document.createElement('button');
-            title.type = 'button';
-            title.id = item.name;
-            title.dataset.control = item.name;
-            title.setAttribute('aria-haspopup', 'menu');
-            title.setAttribute('aria-expanded', 'false');
-            title.append(...text);
-            const list = document.createElement('div');
-            list.setAttribute('role', 'menu');
-            list.setAttribute('aria-labelledby', item.name);
-            list.hidden = true;
-            wrap.append(title, list);
-            bar.append(wrap);
+            const title = /** @type {HTMLButtonElement} */ (document.getElementById(item.name));
+            const list = /** @type {HTMLElement} */ (title.nextElementSibling);
+            /** @type {Menu} */
             const m = {title, list, key, items: []};
             menus.push(m);
             controls.set(item.name, title);
             title.addEventListener('click', () => (open === m ? close() : show(m, false)));
             continue;
         }
+        if (item.caption === '-') continue;
         const m = menus.find((x) => x.title.id === item.parent);
-        if (item.caption === '-') {
-            const sep = document.createElement('div');
-            sep.setAttribute('role', 'separator');
-            sep.id = item.name;
-            m.list.append(sep);
-            continue;
-        }
-        const entry = document.createElement('button');
-        entry.type = 'button';
-        entry.id = item.name;
-        entry.dataset.control = item.name;
-        entry.dataset.accessibleName = text.map((t) => t.textContent).join('');
-        entry.setAttribute('role', 'menuitem');
-        entry.setAttribute('aria-disabled', String(!item.enabled));
-        entry.hidden = item.hidden;
-        entry.append(...text);
+        if (!m) throw new Error(`${item.name}'s menu ${item.parent} comes after it`);
+        const entry = /** @type {HTMLButtonElement} */ (document.getElementById(item.name));
         entry.addEventListener('click', () => {
             if (entry.getAttribute('aria-disabled') === 'true') return;
             close();
             if (item.acts) onClick(item.name);
         });
-        m.list.append(entry);
         m.items.push({entry, key});
         controls.set(item.name, entry);
     }
     document.addEventListener('pointerdown', (e) => {
-        if (open && !open.title.parentElement.contains(e.target)) close();
+        if (open && !open.title.parentElement?.contains(/** @type {Node} */ (e.target))) close();
     });
     document.addEventListener('keydown', (e) => {
         if (e.altKey && !e.ctrlKey && !e.metaKey) {
@@ -100,8 +84,8 @@ export function buildMenu(items, controls, onClick) {
             return;
         }
         if (!open) return;
-        const entries = [...open.list.querySelectorAll('[role=menuitem]:not([hidden])')];
-        const at = entries.indexOf(document.activeElement);
+        const entries = /** @type {HTMLElement[]} */ ([...open.list.querySelectorAll('[role=menuitem]:not([hidden])')]);
+        const at = entries.indexOf(/** @type {HTMLElement} */ (document.activeElement));
         if (e.key === 'Escape') {
             close();
         } else if (e.key === 'ArrowDown' || e.key === 'ArrowUp') {
@@ -118,14 +102,48 @@ export function buildMenu(items, controls, onClick) {
     return {isOpen: () => open !== null};
 }
 
-// "ファイル(&F)" -> the text with F underlined, and F.
+// "ファイル(&F)" -> the text with F underlined, as HTML, the text without the mark, and F.
+/** @param {string} caption */
 function accessKey(caption) {
     const at = caption.indexOf('&');
-    if (at < 0 || at + 1 >= caption.length) return {text: [document.createTextNode(caption)], key: ''};
-    const u = document.createElement('u');
-    u.textContent = caption[at + 1];
+    if (at < 0 || at + 1 >= caption.length) return {html: escape(caption), text: caption, key: ''};
     return {
-        text: [document.createTextNode(caption.slice(0, at)), u, document.createTextNode(caption.slice(at + 2))],
+        html: `${escape(caption.slice(0, at))}<u>${escape(caption[at + 1])}</u>${escape(caption.slice(at + 2))}`,
+        text: caption.slice(0, at) + caption.slice(at + 1),
         key: caption[at + 1].toUpperCase(),
     };
+}
+
+/** @param {string} text */
+const escape = (text) => text.replace(/[&<>"]/g, (c) => `&#${c.charCodeAt(0)};`);
+
+/**
+ * The menu bar's HTML, which the site's build writes into the page: each menu's title and its
+ * list, closed.
+ * @param {import('./quarnel.js').MenuSpec[]} items
+ * @returns {string}
+ */
+export function menuMarkup(items) {
+    /** @type {Map<string, string[]>} */
+    const lists = new Map();
+    /** @type {[string, string][]} */
+    const titles = [];
+    for (const item of items) {
+        const {html, text} = accessKey(item.caption);
+        const id = escape(item.name);
+        const list = lists.get(item.parent);
+        if (!item.parent) {
+            titles.push([item.name, `<button type="button" id="${id}" data-control="${id}" aria-haspopup="menu" aria-expanded="false">${html}</button>`]);
+            lists.set(item.name, []);
+        } else if (!list) {
+            throw new Error(`${item.name}'s menu ${item.parent} comes after it`);
+        } else if (item.caption === '-') {
+            list.push(`<div role="separator" id="${id}"></div>`);
+        } else {
+            list.push(`<button type="button" id="${id}" data-control="${id}" data-accessible-name="${escape(text)}" ` +
+                `role="menuitem" aria-disabled="${!item.enabled}"${item.hidden ? ' hidden' : ''}>${html}</button>`);
+        }
+    }
+    return titles.map(([name, title]) => `<div class="menu">${title}<div role="menu" aria-labelledby="${escape(name)}" hidden>` +
+        `${(lists.get(name) || []).join('')}</div></div>`).join('');
 }

@@ -48,6 +48,11 @@ export function showMessage(title, text, buttons) {
 
 // The name of the file to save, asked in the page: the proposed name filled in, its stem
 // selected. Resolves to the name typed, or null when cancelled.
+/**
+ * @param {string} title
+ * @param {string} proposed
+ * @returns {Promise<string | null>}
+ */
 export function askName(title, proposed) {
     return new Promise((resolve) => {
         const {box, heading} = titledBox(title, 'message file-name');
@@ -74,6 +79,7 @@ export function askName(title, proposed) {
         input.addEventListener('input', () => { ok.disabled = input.value.trim() === ''; });
         row.append(ok, cancel);
         form.append(label, row);
+        /** @type {string | null} */
         let name = null;
         // Enter in the field submits too, as OK does; a submit is within the user's activation.
         form.addEventListener('submit', () => { name = input.value; });
@@ -91,6 +97,10 @@ export function askName(title, proposed) {
     });
 }
 
+/**
+ * @param {string} title
+ * @param {string} className
+ */
 function titledBox(title, className) {
     const box = document.createElement('dialog');
     box.className = className;

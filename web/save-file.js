@@ -14,29 +14,59 @@
 // Elsewhere (Safari, Firefox) the file is downloaded under the proposed name:
 //   downloadFile(name, bytes);
 
+// The File System Access API's picker and handle, as far as the page uses them: Chrome's and
+// Edge's alone, so far, and not in the DOM's types.
+/**
+ * @typedef {{description: string, accept: Record<string, string[]>}} PickerType
+ * @typedef {{write(bytes: Uint8Array): Promise<void>, close(): Promise<void>, abort(): Promise<void>}} Writable
+ * @typedef {{name: string, createWritable(): Promise<Writable>}} FileHandle
+ * @typedef {(options: {suggestedName: string, types: PickerType[], excludeAcceptAllOption: boolean}) => Promise<FileHandle>} SavePicker
+ * @typedef {{name: string, handle: FileHandle}} Choice
+ * @typedef {{description: string, pattern: string}} SaveFilter  the save dialog's filter, as the form gives it
+ */
+const savePicker = () => /** @type {{showSaveFilePicker?: SavePicker}} */ (globalThis).showSaveFilePicker;
+// What was thrown, by its name ('AbortError').
+const nameOf = (/** @type {unknown} */ error) => /** @type {{name?: unknown} | null | undefined} */ (error)?.name;
+
 export function hasSavePicker() {
-    return typeof globalThis.showSaveFilePicker === 'function';
+    return typeof savePicker() === 'function';
 }
 
 // The picker's file type for the save dialog's filter, "*.wav" offered as ".wav".
+/**
+ * @param {SaveFilter} filter
+ * @returns {PickerType}
+ */
 export function pickerType(filter, type = 'audio/wav') {
     return {description: filter.description, accept: {[type]: [filter.pattern.replace(/^\*/, '')]}};
 }
 
 // Must run in the user's gesture. Resolves to {name, handle}, or null when the user cancelled;
 // rejects with the reason, in Japanese, when the browser refuses the picker.
-export async function pickSaveFile(suggestedName, filter, picker = globalThis.showSaveFilePicker) {
+/**
+ * @param {string} suggestedName
+ * @param {SaveFilter} filter
+ * @param {SavePicker | undefined} picker
+ * @returns {Promise<Choice | null>}
+ */
+export async function pickSaveFile(suggestedName, filter, picker = savePicker()) {
     try {
         const types = [pickerType(filter)];
-        const handle = await picker.call(globalThis, {suggestedName, types, excludeAcceptAllOption: true});
+        const handle = await /** @type {SavePicker} */ (picker).call(globalThis, {suggestedName, types, excludeAcceptAllOption: true});
         return {name: handle.name, handle};
     } catch (error) {
-        if (error && error.name === 'AbortError') return null;
+        if (nameOf(error) === 'AbortError') return null;
         throw new Error(describeError(error, suggestedName));
     }
 }
 
+/**
+ * @param {Choice} choice
+ * @param {Uint8Array} bytes
+ * @returns {Promise<string>}
+ */
 export async function writePickedFile(choice, bytes) {
+    /** @type {Writable | null} */
     let writable = null;
     try {
         writable = await choice.handle.createWritable();
@@ -56,6 +86,11 @@ export function canShareFiles() {
 }
 
 // Must run in the user's gesture. The sheet offers 「"ファイル"に保存」 and AirDrop.
+/**
+ * @param {string} name
+ * @param {Uint8Array<ArrayBuffer>} bytes
+ * @returns {Promise<string>}
+ */
 export async function shareFile(name, bytes, type = 'audio/wav') {
     const file = new File([bytes], name, {type});
     try {
@@ -63,13 +98,17 @@ export async function shareFile(name, bytes, type = 'audio/wav') {
         await navigator.share({files: [file]});
         return '';
     } catch (error) {
-        if (error && error.name === 'AbortError') return '';
+        if (nameOf(error) === 'AbortError') return '';
         // The gesture has run out before the sheet could open.
-        if (error && error.name === 'NotAllowedError') return 'もう一度「Wave 保存」を押してください。';
+        if (nameOf(error) === 'NotAllowedError') return 'もう一度「Wave 保存」を押してください。';
         return describeError(error, name);
     }
 }
 
+/**
+ * @param {string} name
+ * @param {Uint8Array<ArrayBuffer>} bytes
+ */
 export function downloadFile(name, bytes, type = 'audio/wav') {
     const url = URL.createObjectURL(new Blob([bytes], {type}));
     const link = document.createElement('a');
@@ -85,6 +124,10 @@ export function downloadFile(name, bytes, type = 'audio/wav') {
 }
 
 // The browser's reason as the desktop's warnings put it: what happened and what to do.
+/**
+ * @param {any} error  whatever was thrown
+ * @param {string} name
+ */
 export function describeError(error, name) {
     switch (error && error.name) {
         case 'NotAllowedError':

@@ -17,7 +17,7 @@ import {ENGINES, RATE, ROOT, Session, alignRecording, openBrowser, waitFor} from
 import {decodePng, openPage, pixelDifference, replay, viewPixels} from './window.mjs';
 
 const TABLE = JSON.parse(fs.readFileSync(path.join(ROOT, 'tests/behaviour/scenarios.json'), 'utf8'));
-const ONLY = process.env.QUARNEL_SCENARIO || '';  // a part of a name: those scenarios alone
+const ONLY = process.env.QUARNEL_SCENARIO || '';  // parts of names, apart by |: those scenarios alone
 
 // Why the engine does not take the scenario, or ''.
 function notTaken(scenario, engine) {
@@ -25,7 +25,7 @@ function notTaken(scenario, engine) {
     if (scenario.only && !scenario.only.some((o) => o === 'web' || o === id)) return `not the page's: ${scenario.why}`;
     const cannot = scenario.cannot || {};
     if (cannot[id] || cannot.web) return `the page cannot take it (${id}): ${cannot[id] || cannot.web}`;
-    if (ONLY && !scenario.name.includes(ONLY)) return `QUARNEL_SCENARIO is ${ONLY}`;
+    if (ONLY && !ONLY.split('|').some((part) => scenario.name.includes(part))) return `QUARNEL_SCENARIO is ${ONLY}`;
     return '';
 }
 

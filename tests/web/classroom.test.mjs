@@ -8,7 +8,7 @@ import path from 'node:path';
 import {after, before, describe, test} from 'node:test';
 
 import {SITE, Session, openBrowser, probe, waitFor} from './support.mjs';
-import {Script, apply, openPage, testUrl} from './window.mjs';
+import {Script, apply, openPage, playEnded, testUrl} from './window.mjs';
 
 let session, site, chromium;
 before(async () => {
@@ -29,23 +29,35 @@ describe('touch screens', () => {
         {name: 'a tablet on its side', viewport: {width: 1180, height: 820, deviceScaleFactor: 2}},
         {name: 'a tablet upright', viewport: {width: 820, height: 1180, deviceScaleFactor: 2}},
     ];
+    async function expectFitted(viewport) {
+        const frame = await rect(chromium, '#window');
+        const toolbar = await rect(chromium, '#fit');
+        const menu = await rect(chromium, '#MainMenu1');
+        assert.ok(frame.left >= -0.5 && frame.right <= viewport.width + 0.5 && frame.top >= 0 && frame.bottom <= viewport.height + 0.5,
+            `the whole window on screen: ${JSON.stringify(frame)}`);
+        assert.ok(Math.abs(frame.left - (viewport.width - frame.right)) < 1 || frame.right - frame.left > viewport.width - 1,
+            `centred across: ${JSON.stringify(frame)}`);
+        assert.ok(toolbar.bottom <= menu.top + 0.5, `画面に合わせる clear of the menu bar: ${JSON.stringify({toolbar, menu})}`);
+        assert.deepEqual(await chromium.evaluate(() => [scrollX, scrollY, document.documentElement.scrollWidth <= innerWidth]),
+            [0, 0, true], 'nothing to scroll');
+    }
     for (const {name, viewport} of SCREENS) {
         test(`${name}: the window opens fitted, centred, whole, below the toolbar`, async () => {
             await chromium.raw.setViewport({...viewport, isMobile: true, hasTouch: true});
             await openPage(chromium, site.url);
             assert.equal(await chromium.evaluate(() => document.getElementById('fit').getAttribute('aria-pressed')), 'true');
-            const frame = await rect(chromium, '#window');
-            const toolbar = await rect(chromium, '#fit');
-            const menu = await rect(chromium, '#MainMenu1');
-            assert.ok(frame.left >= -0.5 && frame.right <= viewport.width + 0.5 && frame.top >= 0 && frame.bottom <= viewport.height + 0.5,
-                `the whole window on screen: ${JSON.stringify(frame)}`);
-            assert.ok(Math.abs(frame.left - (viewport.width - frame.right)) < 1 || frame.right - frame.left > viewport.width - 1,
-                `centred across: ${JSON.stringify(frame)}`);
-            assert.ok(toolbar.bottom <= menu.top + 0.5, `画面に合わせる clear of the menu bar: ${JSON.stringify({toolbar, menu})}`);
-            assert.deepEqual(await chromium.evaluate(() => [scrollX, scrollY, document.documentElement.scrollWidth <= innerWidth]),
-                [0, 0, true], 'nothing to scroll');
+            await expectFitted(viewport);
         });
     }
+
+    test('a tablet turned upright fits the window again', async () => {
+        await chromium.raw.setViewport({...SCREENS[1].viewport, isMobile: true, hasTouch: true});
+        await openPage(chromium, site.url);
+        await chromium.raw.setViewport({...SCREENS[2].viewport, isMobile: true, hasTouch: true});
+        await waitFor('the window to fit the upright screen', probe(chromium, () =>
+            document.getElementById('window').getBoundingClientRect().right <= innerWidth + 0.5), 5000).catch(() => {});
+        await expectFitted(SCREENS[2].viewport);
+    });
 
     test('controls take no double-tap zoom, a tap acts as a click, and 画面に合わせる turns fitting off', async () => {
         await chromium.raw.setViewport({width: 820, height: 1180, deviceScaleFactor: 2, isMobile: true, hasTouch: true});
@@ -68,6 +80,16 @@ describe('touch screens', () => {
         await tap('fit');
         assert.deepEqual(await chromium.evaluate(() => [document.getElementById('fit').getAttribute('aria-pressed'),
             document.getElementById('window').style.transform]), ['false', '']);
+        // The name dialog is at the window's scale again: 1.
+        await playEnded(chromium);
+        await apply(chromium, ['WaveS1']);
+        await waitFor('the name dialog', probe(chromium, () => Boolean(document.querySelector('dialog.file-name[open]'))), 5000);
+        const dialogScale = await chromium.evaluate(() => {
+            const d = document.querySelector('dialog.file-name[open]');
+            return d.getBoundingClientRect().width / d.offsetWidth;  // offsetWidth is rounded
+        });
+        assert.ok(Math.abs(dialogScale - 1) < 0.01, `the name dialog at a scale of ${dialogScale}, not 1`);
+        await chromium.raw.keyboard.press('Escape');
     });
 
     after(() => chromium.raw.setViewport({width: 800, height: 700, deviceScaleFactor: 1, isMobile: false, hasTouch: false}));
@@ -106,6 +128,9 @@ const LINKS = [
     {query: '?f=30000&v=-1', frequency: '20000 Hz', digits: '20000', volume: '0', amplitude: 0},
     {query: '?f=12.5&v=x', frequency: '440 Hz', digits: '00440', volume: '2', amplitude: 0.2},
     {query: '?f=1e3&v=', frequency: '440 Hz', digits: '00440', volume: '2', amplitude: 0.2},
+    // Beyond what a 32-bit int holds: 2^32 + 1000 must not wrap round to 1000 Hz.
+    {query: '?f=4294968296&v=3', frequency: '20000 Hz', digits: '20000', volume: '3', amplitude: 0.3},
+    {query: '?f=-4294966296', frequency: '35 Hz', digits: '00035', volume: '2', amplitude: 0.2},
 ];
 
 for (const engine of ['chromium', 'firefox']) {
@@ -127,13 +152,16 @@ for (const engine of ['chromium', 'firefox']) {
     });
 }
 
-test('chromium: offline, a link still opens the page at its tone', async () => {
+test('chromium: offline, a link still opens the page at its tone, under either address', async () => {
     const own = await session.serve();
     await openPage(chromium, own.url);
     await waitFor('the service worker to control the page', probe(chromium, () => Boolean(navigator.serviceWorker.controller)), 20000);
     await own.stop();
     await openPage(chromium, `${own.url}?f=2000&v=3`);
     assert.deepEqual(await tone(chromium), {frequency: '2000 Hz', digits: '02000', volume: '3', amplitude: 0.3});
+    // The page's other address, as a link or a bookmark may give it.
+    await openPage(chromium, `${own.url}index.html?f=3000&v=4`);
+    assert.deepEqual(await tone(chromium), {frequency: '3000 Hz', digits: '03000', volume: '4', amplitude: 0.4});
 });
 
 // The home-screen app: no picker, no download, and a share sheet that behaves as the browser's:
@@ -141,8 +169,11 @@ test('chromium: offline, a link still opens the page at its tone', async () => {
 function standInShareSheet() {
     delete window.showSaveFilePicker;
     Object.defineProperty(navigator, 'standalone', {value: true});
-    window.sheet = {shared: [], plan: []};
-    navigator.canShare = (data) => Array.isArray(data?.files) && data.files.every((f) => f instanceof File);
+    // refuse: 'tone', the sheet cannot take the tone's file (Safari refuses some types and
+    // sizes), though it takes an empty one; 'all', it takes no file at all.
+    window.sheet = {shared: [], plan: [], refuse: ''};
+    navigator.canShare = (data) => Array.isArray(data?.files) && data.files.every((f) => f instanceof File) &&
+        window.sheet.refuse !== 'all' && !(window.sheet.refuse === 'tone' && data.files.some((f) => f.size > 0));
     navigator.share = async (data) => {
         const plan = window.sheet.plan.shift() || {};
         if (plan.expired || !navigator.userActivation.isActive) {
@@ -190,6 +221,25 @@ test('chromium: the home-screen app saves through the share sheet', async () => 
         await save({expired: true});
         assert.equal(await message(), 'ファイルを保存できませんでした。\n1000Hz.wav\nもう一度「Wave 保存」を押してください。');
         assert.equal(await tab.evaluate(() => document.getElementById('note').hidden), true, 'no download note');
+        const closeBox = async () => {
+            await tab.click('dialog.message[open]:not(.file-name) button');
+            await waitFor('the box to close', probe(tab, () => !globalThis.quarnel.form.dialogOpen()), 5000);
+        };
+        await closeBox();
+
+        // A file the sheet says it cannot take is not handed to it, and the box says so.
+        await tab.evaluate(() => { window.sheet.refuse = 'tone'; });
+        await save({});
+        assert.equal(await message(), 'ファイルを保存できませんでした。\n1000Hz.wav\n「1000Hz.wav」の書き込みに失敗しました。もう一度保存するか、別の場所に保存してください。');
+        assert.equal(await tab.evaluate(() => window.sheet.shared.length), 1, 'nothing more shared');
+        await closeBox();
+
+        // A sheet that takes no file: the save is a download, with no name asked.
+        await tab.evaluate(() => { window.sheet.refuse = 'all'; });
+        await apply(tab, ['WaveS1']);
+        await waitFor('the download note', probe(tab, () => !document.getElementById('note').hidden), 5000);
+        assert.deepEqual(await tab.evaluate(() => [Boolean(document.querySelector('dialog[open]')), window.sheet.shared.length]),
+            [false, 1], 'no dialog, nothing shared');
     } finally {
         await raw.close();
     }

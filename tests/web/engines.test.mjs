@@ -7,8 +7,8 @@ import fs from 'node:fs';
 import path from 'node:path';
 import {after, before, describe, test} from 'node:test';
 
-import {ENGINES, Session, openBrowser, probe, waitFor} from './support.mjs';
-import {Script, apply, openPage, testUrl, waitForPage} from './window.mjs';
+import {ENGINES, SITE, Session, openBrowser, probe, waitFor} from './support.mjs';
+import {Script, apply, decodePng, openPage, pixelDifference, testUrl, viewPixels, waitForPage} from './window.mjs';
 
 // 440 Hz to 1000 Hz: every click refills buffer A from where the last refill left the phase.
 const TO_1000_HZ = ['Button2', 'Button7', 'Button7', 'Button7', 'Button7', 'Button8', 'Button8', 'Button8', 'Button8'];
@@ -41,6 +41,51 @@ for (const engine of ENGINES) {
             script = new Script(session);
         });
         after(() => session && session.close());
+
+        test('the view\'s start image written into the page is what the module then paints', async () => {
+            const html = fs.readFileSync(path.join(SITE, 'index.html'), 'utf8');
+            const png = /<img class="start"[^>]* src="data:image\/png;base64,([^"]+)"/.exec(html);
+            assert.ok(png, 'the page has the start image');
+            const start = decodePng(Buffer.from(png[1], 'base64'));
+            assert.equal(pixelDifference(await viewPixels(page), Buffer.from(start.rgba)), '');
+            assert.equal(await page.evaluate(() => document.querySelector('img.start')), null, 'the start image is gone');
+        });
+
+        if (engine !== 'webkit') test('before the module, the page looks as it will and takes no click', async () => {
+            // The module held back: the page shows what the build wrote into it.
+            let release;
+            const held = new Promise((resolve) => { release = resolve; });
+            const slow = await session.serve(undefined, 0, {hold: (p) => p.endsWith('/quarnel.wasm') ? held : null});
+            const shot = async () => decodePng(Buffer.from(await page.raw.screenshot({clip: {x: 0, y: 0, width: 640, height: 420}})));
+            try {
+                await page.raw.setViewport({width: 800, height: 600});
+                await page.raw.mouse.move(700, 500);
+                await page.goto(testUrl(slow.url));
+                await waitFor('the start image', probe(page, () => document.querySelector('img.start')?.complete), 20000);
+                const before = await shot();
+                const box = await page.evaluate(() => {
+                    const r = document.getElementById('PlayBtn').getBoundingClientRect();
+                    return {x: r.left + r.width / 2, y: r.top + r.height / 2};
+                });
+                await page.mouseClick(box.x, box.y);
+                await page.press('q');
+                assert.equal(await page.evaluate(() => document.documentElement.dataset.ready), undefined, 'the module was held');
+                release();
+                await waitForPage(page);
+                // Away from the controls, so that no hover shows.
+                await page.raw.mouse.move(700, 500);
+                const after = await shot();
+                assert.deepEqual([after.width, after.height], [before.width, before.height]);
+                const differ = before.rgba.findIndex((v, i) => v !== after.rgba[i]);
+                assert.equal(differ, -1, `the first pixel that changed is at (${(differ >> 2) % before.width}, ${Math.floor((differ >> 2) / before.width)})`);
+                const state = await page.evaluate(() => ({playing: globalThis.quarnel.form.playing(), frequency: globalThis.quarnel.form.frequency()}));
+                assert.deepEqual(state, {playing: false, frequency: 440}, 'the click and the key before the module did nothing');
+            } finally {
+                release();
+                await slow.stop();
+                await openPage(page, site.url);
+            }
+        });
 
         test('the canvas shows the native view\'s pixels, state by state', async () => {
             for (const state of STATES) {

@@ -39,7 +39,7 @@ function nextVersion(session) {
     const newName = `${oldName}-next`;
     fs.writeFileSync(path.join(next, 'sw.js'), sw.replace(oldName, newName));
     const index = fs.readFileSync(path.join(next, 'index.html'), 'utf8');
-    fs.writeFileSync(path.join(next, 'index.html'), index.replace('<html lang="ja">', '<html lang="ja" data-build="next">'));
+    fs.writeFileSync(path.join(next, 'index.html'), index.replace('<html lang="ja"', '<html lang="ja" data-build="next"'));
     return {next, oldName, newName};
 }
 

@@ -279,3 +279,97 @@ describe('the start of a play', () => {
         output.close(handle);
     });
 });
+
+describe('a play as the clock and the page run', () => {
+    // An open output with its context's clock fixed at `time`.
+    async function opened(time) {
+        let handle = 0;
+        const made = makeOutput((h) => { handle = h; });
+        made.output.open();
+        await until('open', () => handle);
+        const context = StandInContext.made.at(-1);
+        context.time = time;
+        return {...made, handle, context};
+    }
+
+    // The page held up (a busy tab, a machine asleep) past the end of all it had queued: the next
+    // buffer starts a little ahead of the clock. One planned in the past would play at once, cut
+    // short by the part that lies behind the clock.
+    test('after a long stall of the page the next buffer starts ahead of the clock, not in the past', async () => {
+        const {output, handle, context} = await opened(1);
+        output.write(handle, 1, silence);
+        context.time = context.sources[0].when + 3;  // three seconds on; the buffer lasts one
+        output.write(handle, 2, silence);
+        const second = context.sources[1].when;
+        assert.ok(second > context.time, `the second buffer starts at ${second} s, the clock is at ${context.time} s`);
+        output.close(handle);
+    });
+
+    // Buffers end in order; a browser that reports the second one's end before the first's must
+    // still give them back in the order they went out.
+    test('a buffer whose end is reported first takes the ones before it along, in order', {timeout: 5000}, async () => {
+        const {output, events, handle, context} = await opened(0.5);
+        for (const id of [1, 2, 3]) output.write(handle, id, silence);
+        context.sources[1].onended();
+        await until('done', () => events.length === 3);
+        assert.deepEqual(events, ['open', 'done 1', 'done 2']);
+        output.close(handle);
+    });
+
+    // The end is set on the frame; past it the sound has stopped there already, and a stop now
+    // would only move it to the moment of the reset.
+    test('a reset after the play\'s set end leaves every buffer\'s end where it was', async () => {
+        const {output, handle, context} = await opened(0.5);
+        output.write(handle, 1, silence);
+        output.write(handle, 2, silence);
+        const end = context.sources[0].when + 1.5;
+        output.endAfter(1500, context.sources[0].when);
+        context.time = end + 0.2;
+        output.reset(handle);
+        assert.deepEqual(context.sources.map((s) => s.stopAt), [end, end]);
+        output.close(handle);
+    });
+
+    // A device's messages wait for the event loop: the playback, which called, has not yet
+    // updated its own state when they arrive.
+    test('no notification arrives inside the call that causes it', {timeout: 5000}, async () => {
+        const {output, events, handle} = await opened(0.5);
+        output.write(handle, 1, silence);
+        output.reset(handle);
+        assert.deepEqual(events, ['open'], 'nothing yet from the reset');
+        output.close(handle);
+        const again = output.open();  // the context still runs: open at once, yet not inside open()
+        assert.deepEqual(events, ['open']);
+        await until('the second open', () => events.length === 4);
+        assert.deepEqual(events, ['open', 'done 1', 'close', 'open']);
+        output.close(again);
+    });
+
+    // The watch for a clock that stands still counts from the clock's last move, not from the
+    // start of the play: a play whose clock runs is never lost.
+    test('a play whose clock runs on is not lost', {timeout: 5000}, async () => {
+        const {output, events} = makeOutput((h) => {
+            output.write(h, 1, silence);
+            output.write(h, 2, silence);
+        });
+        const handle = output.open();
+        await output.heard();
+        await new Promise((resolve) => setTimeout(resolve, 600));
+        assert.deepEqual(events, ['open']);
+        output.close(handle);
+    });
+
+    // A second play soon after the first reuses the running context, which has started already
+    // (and on an iPad needed the user's touch); an idle one is closed to free the output.
+    test('a play within a second of the last reuses its context; an idle context is closed', {timeout: 5000}, async () => {
+        const {output, handle} = await opened(0.5);
+        await new Promise((resolve) => setTimeout(resolve, 20));  // the context's start told
+        output.close(handle);
+        const again = output.open();
+        output.close(again);
+        assert.equal(StandInContext.made.length, 1, 'one context for both plays');
+        const context = StandInContext.made[0];
+        await until('the idle close', () => context.state === 'closed');
+        assert.equal(StandInContext.made.length, 1);
+    });
+});

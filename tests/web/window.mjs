@@ -161,7 +161,7 @@ export function pixelDifference(actual, expected) {
 // What the page shows of the form, in the replay's terms.
 export function shown(page) {
     return page.evaluate(() => {
-        const {form, layout} = globalThis.quarnel;
+        const {form, layout, module: {ControlKind}} = globalThis.quarnel;
         const text = (name) => {
             const el = document.getElementById(name);
             return (el.querySelector(':scope > .value') || el).textContent;
@@ -169,7 +169,7 @@ export function shown(page) {
         const out = {frequency: form.frequency(), zoom: form.zoom(), shown: {}, sliders: {}};
         for (const c of layout.controls) {
             if (c.readsValue) out.shown[c.name] = text(c.name);
-            if (c.kind === 'trackBar') out.sliders[c.name] = Number(document.getElementById(c.name).value);
+            if (c.kind === ControlKind.trackBar) out.sliders[c.name] = Number(document.getElementById(c.name).value);
         }
         out.digits = ['Label1', 'Label2', 'Label3', 'Label4', 'Label6'].map(text).join('');
         out.amplitude = form.amplitude().toFixed(6);

@@ -3,9 +3,12 @@
 // desktop (compared with the native form's replay), the accessibility tree, the focus order and
 // ring, and the save through the File System Access picker.
 import assert from 'node:assert/strict';
+import path from 'node:path';
 import {after, before, describe, test} from 'node:test';
 
-import {Session, openBrowser, probe, waitFor} from './support.mjs';
+import ts from 'typescript';
+
+import {ROOT, Session, openBrowser, probe, waitFor} from './support.mjs';
 import {Script, apply, decodePng, openPage, playEnded, replay} from './window.mjs';
 
 let session, site, browser, page;
@@ -45,7 +48,7 @@ describe('the window', () => {
             const el = document.getElementById(c.name);
             const r = el.getBoundingClientRect();
             const p = document.getElementById(c.parent).getBoundingClientRect();
-            return {name: c.name, hidden: c.hidden, table: [c.left, c.top, c.width, c.height],
+            return {name: c.name, hidden: c.hidden, table: [c.geometry.left, c.geometry.top, c.geometry.width, c.geometry.height],
                 page: [r.left - p.left, r.top - p.top, r.width, r.height], displayed: el.checkVisibility()};
         }));
         assert.ok(placed.length > 30, 'the layout has the controls');
@@ -86,6 +89,41 @@ describe('the window', () => {
         assert.equal(await page.evaluate(() => document.querySelector('#FileF1 + [role=menu]').hidden), true, 'Escape closes the menu');
         const layout = await page.evaluate(() => globalThis.quarnel.layout.title);
         assert.equal(await page.evaluate(() => document.title), layout, 'index.html\'s title is the table\'s');
+    });
+
+    // The module's records and enums as quarnel.d.ts declares them, which tsc checks the page
+    // against: a field bound in Bindings.cpp and not declared (or the other way) fails here.
+    test('the layout\'s records and the enums have the fields and values that quarnel.d.ts declares', async () => {
+        const seen = await page.evaluate(() => {
+            const {layout, module} = globalThis.quarnel;
+            const keys = (o) => Object.keys(o).sort();
+            const names = (e) => Object.keys(e).filter((k) => e[k] && typeof e[k] === 'object' && 'value' in e[k]).sort();
+            return {Layout: keys(layout), ControlSpec: keys(layout.controls[0]), Rect: keys(layout.controls[0].geometry),
+                MenuSpec: keys(layout.menu[0]), TimerSpec: keys(layout.timers[0]), SchemeCss: keys(layout.colours[0]),
+                messageBox: keys(layout.messageBox), ControlKindName: names(module.ControlKind), ColoursName: names(module.Colours),
+                DeviceEventName: names(module.DeviceEvent), MessageKindName: names(module.MessageKind)};
+        });
+        const file = path.join(ROOT, 'web/module/quarnel.d.ts');
+        const program = ts.createProgram([file], {noEmit: true});
+        const checker = program.getTypeChecker();
+        const declared = Object.fromEntries(checker.getExportsOfModule(checker.getSymbolAtLocation(program.getSourceFile(file)))
+            .map((symbol) => [symbol.name, checker.getDeclaredTypeOfSymbol(symbol)]));
+        const fields = (type) => type.getProperties().map((p) => p.name).sort();
+        const values = (type) => type.types.map((t) => t.value).sort();
+        const messageBox = declared.Layout.getProperty('messageBox');
+        assert.deepEqual(seen, {
+            Layout: fields(declared.Layout), ControlSpec: fields(declared.ControlSpec), Rect: fields(declared.Rect),
+            MenuSpec: fields(declared.MenuSpec), TimerSpec: fields(declared.TimerSpec), SchemeCss: fields(declared.SchemeCss),
+            messageBox: fields(checker.getTypeOfSymbol(messageBox)), ControlKindName: values(declared.ControlKindName),
+            ColoursName: values(declared.ColoursName), DeviceEventName: values(declared.DeviceEventName),
+            MessageKindName: values(declared.MessageKindName),
+        });
+        // Every control and menu entry is the one record.
+        assert.deepEqual(await page.evaluate(() => {
+            const {layout} = globalThis.quarnel;
+            const shape = (o) => Object.keys(o).join();
+            return [new Set(layout.controls.map(shape)).size, new Set(layout.menu.map(shape)).size];
+        }), [1, 1]);
     });
 
     // The canvas's backing store is the view's image; the screen shows it unsmoothed, each image
@@ -274,7 +312,12 @@ describe('accessibility', () => {
 
     test('every control is found by its Japanese name, with its description', async () => {
         const tree = await axTree();
-        const controls = await page.evaluate(() => globalThis.quarnel.layout.controls.filter((c) => !c.hidden && c.accessibleName));
+        const controls = await page.evaluate(() => {
+            const {layout, module: {ControlKind}} = globalThis.quarnel;
+            // The kind by its name: an enum's value does not cross to node.
+            return layout.controls.filter((c) => !c.hidden && c.accessibleName)
+                .map((c) => ({...c, kind: Object.keys(ControlKind).find((k) => ControlKind[k] === c.kind)}));
+        });
         assert.ok(controls.length >= 35, `${controls.length} named controls`);
         for (const c of controls) {
             const found = tree.filter((n) => n.name === c.accessibleName && n.role === roleOf(c));
@@ -341,8 +384,11 @@ describe('focus', () => {
     }
 
     test('Tab and Shift+Tab reach every button and slider in layout order, each with a visible ring', async () => {
-        const expected = await page.evaluate(() => ['fit', ...[...document.querySelectorAll('#MainMenu1 .menu > button')].map((b) => b.id),
-            ...globalThis.quarnel.layout.controls.filter((c) => !c.hidden && ['button', 'trackBar'].includes(c.kind)).map((c) => c.name)]);
+        const expected = await page.evaluate(() => {
+            const {layout, module: {ControlKind}} = globalThis.quarnel;
+            return ['fit', ...[...document.querySelectorAll('#MainMenu1 .menu > button')].map((b) => b.id),
+                ...layout.controls.filter((c) => !c.hidden && [ControlKind.button, ControlKind.trackBar].includes(c.kind)).map((c) => c.name)];
+        });
         const reached = [];
         const unringed = [];
         for (let i = 0; i < expected.length; ++i) {

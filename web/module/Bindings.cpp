@@ -25,19 +25,6 @@ std::string Text(std::string_view s) {
     return std::string(s);
 }
 
-val Str(std::string_view s) {
-    return val(std::string(s));
-}
-
-const char* MessageKindName(MessageKind k) {
-    switch (k) {
-        case MessageKind::Information: return "information";
-        case MessageKind::Warning: return "warning";
-        case MessageKind::Question: return "question";
-    }
-    return "";
-}
-
 // The browser's clock in the user's time zone.
 CivilDate BrowserToday() {
     const val now = val::global("Date").new_();
@@ -68,7 +55,7 @@ public:
     }
     void ShowMessage(const Message& m, std::function<void(bool)> answer) override {
         const int id = Pending([answer = std::move(answer)](const val& yes) { answer(yes.isTrue()); });
-        page_.call<void>("showMessage", id, Str(MessageKindName(m.kind)), m.title, m.text);
+        page_.call<void>("showMessage", id, m.kind, m.title, m.text);
     }
     bool FileExists(std::string_view name) override { return page_.call<bool>("fileExists", Text(name)); }
     void StoreFile(std::string_view name, std::vector<uint8_t> bytes, std::function<void(std::string)> done) override {
@@ -125,7 +112,7 @@ public:
         return form_->KeyPress(key, kWebKey, focused);
     }
     void FormClose() { form_->FormClose(); }
-    void Notify(const std::string& event, uint32_t handle, uint32_t id) { audio_->Deliver(event, handle, id); }
+    void Notify(DeviceEvent event, uint32_t handle, uint32_t id) { audio_->Deliver(event, handle, id); }
 
     // The answer to the face's dialog or store call of that number: the chosen name (null when
     // cancelled), true for はい, the failure ('' when stored), or null for a closed message box.
@@ -154,118 +141,151 @@ private:
     std::unique_ptr<Form> form_;
 };
 
-const char* KindName(ControlKind k) {
-    switch (k) {
-        case ControlKind::GroupBox: return "groupBox";
-        case ControlKind::Label: return "label";
-        case ControlKind::ScaleMark: return "scaleMark";
-        case ControlKind::Button: return "button";
-        case ControlKind::TrackBar: return "trackBar";
-        case ControlKind::ProgressBar: return "progressBar";
-        case ControlKind::Panel: return "panel";
-        case ControlKind::PaintBox: return "paintBox";
-        case ControlKind::ScrollBar: return "scrollBar";
-    }
-    return "";
+// The layout as the page reads it: the table's own records, declared once in the bindings
+// below (and in quarnel.d.ts). The page never hands a record back, so a field's setter does
+// nothing.
+template <class>
+struct MemberOf;
+template <class Record, class T>
+struct MemberOf<T Record::*> {
+    using Type = Record;
+};
+template <auto Member>
+std::string Read(const typename MemberOf<decltype(Member)>::Type& r) {
+    return r.*Member;
 }
+template <class Record, class T>
+void Unset(Record&, T) {}
 
-const char* ColoursName(Colours c) {
-    switch (c) {
-        case Colours::Inherited: return "";
-        case Colours::WhiteOnBlack: return "whiteOnBlack";
-        case Colours::BlackOnHighlightText: return "blackOnHighlightText";
-        case Colours::Teal: return "teal";
-    }
-    return "";
+std::string ControlDescriptionWeb(const ControlSpec& c) {
+    return ControlDescription(c, true);
+}
+std::string ControlToolTipWeb(const ControlSpec& c) {
+    return ControlToolTip(c, true);
 }
 
 std::string CssColour(Rgb c) {
     return "rgb(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) + ")";
 }
 
-val ControlValue(const ControlSpec& c) {
-    val o = val::object();
-    o.set("name", Str(c.name));
-    o.set("kind", Str(KindName(c.kind)));
-    o.set("parent", Str(c.parent));
-    o.set("left", c.geometry.left);
-    o.set("top", c.geometry.top);
-    o.set("width", c.geometry.width);
-    o.set("height", c.geometry.height);
-    o.set("caption", Str(c.caption));
-    o.set("fontPixels", c.fontPixels);
-    o.set("bold", c.bold);
-    o.set("centred", c.centred);
-    o.set("colours", Str(ColoursName(c.colours)));
-    o.set("minimum", c.minimum);
-    o.set("maximum", c.maximum);
-    o.set("value", c.value);
-    o.set("hidden", c.hidden);
-    o.set("readsValue", c.readsValue);
-    o.set("accessibleName", Str(c.accessibleName));
-    o.set("description", Str(ControlDescription(c, true)));
-    o.set("toolTip", Str(ControlToolTip(c, true)));
-    return o;
+// The question's buttons.
+struct MessageBoxTexts {
+    std::string yes = kYesCaption;
+    std::string no = kNoCaption;
+};
+
+// A colour scheme as CSS; the system's highlight-text colour by its CSS name.
+struct SchemeCss {
+    Colours scheme = Colours::Inherited;
+    std::string text;
+    std::string background;
+};
+
+val Schemes() {
+    val schemes = val::array();
+    for (const Colours c : {Colours::WhiteOnBlack, Colours::BlackOnHighlightText, Colours::Teal}) {
+        const SchemeColours s = ColoursOf(c);
+        schemes.call<void>("push", SchemeCss{c, s.text ? CssColour(*s.text) : "",
+                                             s.background ? CssColour(*s.background) : "HighlightText"});
+    }
+    return schemes;
 }
 
-val MenuValue(const MenuSpec& m) {
-    val o = val::object();
-    o.set("name", Str(m.name));
-    o.set("parent", Str(m.parent));
-    o.set("caption", Str(m.caption));
-    o.set("enabled", m.enabled);
-    o.set("hidden", m.hidden);
-    o.set("acts", m.acts);
-    return o;
-}
+// The window as the page builds it: controls in creation order, the menu bar in order.
+struct PageLayout {
+    std::string title = kWindowTitle;
+    int width = kClientWidth;
+    int height = kClientHeight;
+    val controls = val::array(WindowLayout().begin(), WindowLayout().end());
+    val menu = val::array(WindowMenu().begin(), WindowMenu().end());
+    val timers = val::array(WindowTimers().begin(), WindowTimers().end());
+    MessageBoxTexts messageBox;
+    val colours = Schemes();
+};
 
-val TimerValue(const TimerSpec& t) {
-    val o = val::object();
-    o.set("name", Str(t.name));
-    o.set("intervalMs", t.interval);
-    o.set("endsPlay", t.endsPlay);
-    return o;
-}
-
-// A scheme's colours as CSS; the system's highlight-text colour by its CSS name.
-val SchemeValue(Colours c) {
-    const SchemeColours s = ColoursOf(c);
-    val o = val::object();
-    o.set("text", Str(s.text ? CssColour(*s.text) : ""));
-    o.set("background", Str(s.background ? CssColour(*s.background) : "HighlightText"));
-    return o;
-}
-
-// The window as the page builds it: size, title, controls in creation order, the menu, the
-// timers, the question's buttons and the colour schemes. quarnel.d.ts declares its shape.
-val LayoutValue() {
-    val layout = val::object();
-    layout.set("title", Str(kWindowTitle));
-    layout.set("width", kClientWidth);
-    layout.set("height", kClientHeight);
-    val controls = val::array();
-    for (const ControlSpec& c : WindowLayout()) controls.call<void>("push", ControlValue(c));
-    layout.set("controls", controls);
-    val menu = val::array();
-    for (const MenuSpec& m : WindowMenu()) menu.call<void>("push", MenuValue(m));
-    layout.set("menu", menu);
-    val timers = val::array();
-    for (const TimerSpec& t : WindowTimers()) timers.call<void>("push", TimerValue(t));
-    layout.set("timers", timers);
-    val texts = val::object();
-    texts.set("yes", Str(kYesCaption));
-    texts.set("no", Str(kNoCaption));
-    layout.set("messageBox", texts);
-    val schemes = val::object();
-    for (const Colours c : {Colours::WhiteOnBlack, Colours::BlackOnHighlightText, Colours::Teal})
-        schemes.set(ColoursName(c), SchemeValue(c));
-    layout.set("colours", schemes);
-    return layout;
+PageLayout LayoutValue() {
+    return {};
 }
 
 }  // namespace
 
 EMSCRIPTEN_BINDINGS(quarnel) {
+    using emscripten::enum_;
+    using emscripten::value_object;
+    enum_<ControlKind>("ControlKind")
+        .value("groupBox", ControlKind::GroupBox)
+        .value("label", ControlKind::Label)
+        .value("scaleMark", ControlKind::ScaleMark)
+        .value("button", ControlKind::Button)
+        .value("trackBar", ControlKind::TrackBar)
+        .value("progressBar", ControlKind::ProgressBar)
+        .value("panel", ControlKind::Panel)
+        .value("paintBox", ControlKind::PaintBox)
+        .value("scrollBar", ControlKind::ScrollBar);
+    enum_<Colours>("Colours")
+        .value("inherited", Colours::Inherited)
+        .value("whiteOnBlack", Colours::WhiteOnBlack)
+        .value("blackOnHighlightText", Colours::BlackOnHighlightText)
+        .value("teal", Colours::Teal);
+    enum_<DeviceEvent>("DeviceEvent")
+        .value("open", DeviceEvent::Open)
+        .value("done", DeviceEvent::Done)
+        .value("close", DeviceEvent::Close)
+        .value("lost", DeviceEvent::Lost);
+    enum_<MessageKind>("MessageKind")
+        .value("information", MessageKind::Information)
+        .value("warning", MessageKind::Warning)
+        .value("question", MessageKind::Question);
+    value_object<Rect>("Rect")
+        .field("left", &Rect::left)
+        .field("top", &Rect::top)
+        .field("width", &Rect::width)
+        .field("height", &Rect::height);
+    value_object<ControlSpec>("ControlSpec")
+        .field("name", &Read<&ControlSpec::name>, &Unset<ControlSpec, std::string>)
+        .field("kind", &ControlSpec::kind)
+        .field("parent", &Read<&ControlSpec::parent>, &Unset<ControlSpec, std::string>)
+        .field("geometry", &ControlSpec::geometry)
+        .field("caption", &Read<&ControlSpec::caption>, &Unset<ControlSpec, std::string>)
+        .field("fontPixels", &ControlSpec::fontPixels)
+        .field("bold", &ControlSpec::bold)
+        .field("centred", &ControlSpec::centred)
+        .field("colours", &ControlSpec::colours)
+        .field("minimum", &ControlSpec::minimum)
+        .field("maximum", &ControlSpec::maximum)
+        .field("value", &ControlSpec::value)
+        .field("hidden", &ControlSpec::hidden)
+        .field("readsValue", &ControlSpec::readsValue)
+        .field("accessibleName", &Read<&ControlSpec::accessibleName>, &Unset<ControlSpec, std::string>)
+        .field("description", &ControlDescriptionWeb, &Unset<ControlSpec, std::string>)
+        .field("toolTip", &ControlToolTipWeb, &Unset<ControlSpec, std::string>);
+    value_object<MenuSpec>("MenuSpec")
+        .field("name", &Read<&MenuSpec::name>, &Unset<MenuSpec, std::string>)
+        .field("parent", &Read<&MenuSpec::parent>, &Unset<MenuSpec, std::string>)
+        .field("caption", &Read<&MenuSpec::caption>, &Unset<MenuSpec, std::string>)
+        .field("enabled", &MenuSpec::enabled)
+        .field("hidden", &MenuSpec::hidden)
+        .field("acts", &MenuSpec::acts);
+    value_object<TimerSpec>("TimerSpec")
+        .field("name", &Read<&TimerSpec::name>, &Unset<TimerSpec, std::string>)
+        .field("intervalMs", &TimerSpec::interval)
+        .field("endsPlay", &TimerSpec::endsPlay);
+    value_object<SchemeCss>("SchemeCss")
+        .field("scheme", &SchemeCss::scheme)
+        .field("text", &SchemeCss::text)
+        .field("background", &SchemeCss::background);
+    value_object<MessageBoxTexts>("MessageBoxTexts")
+        .field("yes", &MessageBoxTexts::yes)
+        .field("no", &MessageBoxTexts::no);
+    value_object<PageLayout>("Layout")
+        .field("title", &PageLayout::title)
+        .field("width", &PageLayout::width)
+        .field("height", &PageLayout::height)
+        .field("controls", &PageLayout::controls)
+        .field("menu", &PageLayout::menu)
+        .field("timers", &PageLayout::timers)
+        .field("messageBox", &PageLayout::messageBox)
+        .field("colours", &PageLayout::colours);
     emscripten::function("layout", &LayoutValue);
     emscripten::class_<WebForm>("Form")
         .constructor<val, val>()

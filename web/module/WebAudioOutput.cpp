@@ -38,19 +38,10 @@ void WebAudioOutput::Close(DeviceHandle handle) {
     output_.call<void>("close", handle);
 }
 
-void WebAudioOutput::Deliver(std::string_view event, DeviceHandle handle, uint32_t id) {
+void WebAudioOutput::Deliver(DeviceEvent event, DeviceHandle handle, uint32_t id) {
     DeviceNotification n;
+    n.event = event;
     n.handle = handle;
-    if (event == "open")
-        n.event = DeviceEvent::Open;
-    else if (event == "done")
-        n.event = DeviceEvent::Done;
-    else if (event == "close")
-        n.event = DeviceEvent::Close;
-    else if (event == "lost")
-        n.event = DeviceEvent::Lost;
-    else
-        return;
     if (n.event == DeviceEvent::Done) n.header = reinterpret_cast<BufferHeader*>(static_cast<uintptr_t>(id));
     post_(n);
 }

@@ -2,8 +2,6 @@
 
 #include <emscripten/val.h>
 
-#include <string_view>
-
 #include "playback/AudioOutput.h"
 
 namespace quarnel {
@@ -24,8 +22,8 @@ public:
     void Reset(DeviceHandle handle) override;
     void Close(DeviceHandle handle) override;
 
-    // event: "open", "done", "close" or "lost"; id: the header's address, for "done".
-    void Deliver(std::string_view event, DeviceHandle handle, uint32_t id);
+    // id: the header's address, for Done.
+    void Deliver(DeviceEvent event, DeviceHandle handle, uint32_t id);
 
 private:
     emscripten::val output_;

@@ -2,23 +2,42 @@
 // page in return: the face the form calls and the sound output it plays through. Bindings.md
 // says what each call does; this is what tsc checks the page against.
 
-/** A control of the window as the layout table gives it, in creation order. */
-export interface ControlLayout {
-    /** The designer name: the face is called with these names and no others. */
-    name: string;
-    kind: 'groupBox' | 'label' | 'scaleMark' | 'button' | 'trackBar' | 'progressBar' | 'panel' | 'paintBox' | 'scrollBar';
-    /** 'ClientArea' or another control's name. */
-    parent: string;
+declare const named: unique symbol;
+/** A value of one of the module's enums (enum_ in Bindings.cpp): one object per value, compared by identity. */
+export interface EnumValue<Name extends string> {
+    readonly value: number;
+    readonly [named]: Name;
+}
+/** The enum itself: its values by name. */
+export type Enum<Names extends string> = {readonly [N in Names]: EnumValue<N>};
+
+export type ControlKindName = 'groupBox' | 'label' | 'scaleMark' | 'button' | 'trackBar' | 'progressBar' | 'panel' | 'paintBox' | 'scrollBar';
+export type ColoursName = 'inherited' | 'whiteOnBlack' | 'blackOnHighlightText' | 'teal';
+export type DeviceEventName = 'open' | 'done' | 'close' | 'lost';
+export type MessageKindName = 'information' | 'warning' | 'question';
+
+export interface Rect {
     left: number;
     top: number;
     width: number;
     height: number;
+}
+
+/** A control of the window as the layout table (form/Layout.h, ControlSpec) gives it, in creation order. */
+export interface ControlSpec {
+    /** The designer name: the face is called with these names and no others. */
+    name: string;
+    kind: EnumValue<ControlKindName>;
+    /** 'ClientArea' or another control's name. */
+    parent: string;
+    /** From the parent's corner. */
+    geometry: Rect;
     caption: string;
     /** 0: the window's font. */
     fontPixels: number;
     bold: boolean;
     centred: boolean;
-    colours: '' | 'whiteOnBlack' | 'blackOnHighlightText' | 'teal';
+    colours: EnumValue<ColoursName>;
     minimum: number;
     maximum: number;
     value: number;
@@ -31,7 +50,7 @@ export interface ControlLayout {
 }
 
 /** An entry of the menu bar: a menu when parent is '', else an item of that menu. */
-export interface MenuLayout {
+export interface MenuSpec {
     name: string;
     parent: string;
     /** '&' before the access key; '-' for a separator. */
@@ -43,15 +62,16 @@ export interface MenuLayout {
 }
 
 /** A timer of the window, as it starts. */
-export interface TimerLayout {
+export interface TimerSpec {
     name: string;
     intervalMs: number;
     /** Its expiry ends a play. */
     endsPlay: boolean;
 }
 
-/** A colour scheme as CSS; text is '' for a control that shows none. */
-export interface SchemeColours {
+/** A colour scheme as CSS, for the controls whose `colours` it is; text is '' for a control that shows none. */
+export interface SchemeCss {
+    scheme: EnumValue<ColoursName>;
     text: string;
     background: string;
 }
@@ -60,13 +80,13 @@ export interface Layout {
     title: string;
     width: number;
     height: number;
-    controls: ControlLayout[];
-    menu: MenuLayout[];
-    timers: TimerLayout[];
+    controls: ControlSpec[];
+    menu: MenuSpec[];
+    timers: TimerSpec[];
     /** The question's buttons ('&' before the access key). */
     messageBox: {yes: string; no: string};
-    /** By the controls' `colours`. */
-    colours: Record<'whiteOnBlack' | 'blackOnHighlightText' | 'teal', SchemeColours>;
+    /** The schemes other than 'inherited'. */
+    colours: SchemeCss[];
 }
 
 /** What the form shows, by designer name; called only from inside a call into the module. */
@@ -84,7 +104,7 @@ export interface FormFace {
     /** A modal box titled as the form says: OK for information and a warning, はい and いいえ
      *  (the layout's messageBox) for a question. Answered with Form.answer(id, yes): true for
      *  はい and for a closed OK box. */
-    showMessage(id: number, kind: 'information' | 'warning' | 'question', title: string, text: string): void;
+    showMessage(id: number, kind: EnumValue<MessageKindName>, title: string, text: string): void;
     /** Whether to ask before replacing: at once. */
     fileExists(name: string): boolean;
     /** bytes is the module's memory: copy it at once. Answered with Form.answer(id, failure), '' when stored. */
@@ -113,7 +133,7 @@ export interface Form {
     /** true when the form took the key, and the browser's own action is to be prevented. */
     keyPress(key: string, focused: string): boolean;
     formClose(): void;
-    notify(event: 'open' | 'done' | 'close' | 'lost', handle: number, id: number): void;
+    notify(event: EnumValue<DeviceEventName>, handle: number, id: number): void;
     answer(id: number, value: Answer): void;
     /** 616 × 337 RGBA over the module's memory: copy before calling the module again. */
     viewImage(): Uint8Array;
@@ -132,7 +152,16 @@ export interface FormProbes {
 
 export interface QuarnelModule {
     layout(): Layout;
+    ControlKind: Enum<ControlKindName>;
+    Colours: Enum<ColoursName>;
+    DeviceEvent: Enum<DeviceEventName>;
+    MessageKind: Enum<MessageKindName>;
     Form: new (face: FormFace, output: FormOutput) => Form;
 }
 
-export default function createQuarnel(): Promise<QuarnelModule>;
+/** Emscripten's settings that the page and the build use: the wasm compiled already, or its bytes. */
+export interface ModuleSettings {
+    instantiateWasm?(imports: WebAssembly.Imports, receive: (instance: WebAssembly.Instance, module: WebAssembly.Module) => void): object;
+    wasmBinary?: Uint8Array;
+}
+export default function createQuarnel(settings?: ModuleSettings): Promise<QuarnelModule>;
