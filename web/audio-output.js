@@ -34,7 +34,9 @@ export const SAMPLE_RATE = 44100;
 const LEAD_SECONDS = 0.05;
 // The same from a context that has only just started running. WebKitGTK's output loses some
 // frames of whatever comes in its first tenth of a second or so on a busy machine (seen on two
-// cores: up to 300 frames silent); then it is silence that goes missing.
+// cores: up to 300 frames silent); then it is silence that goes missing. A starved WebKitGTK
+// may also break off just after the sound's own first frames, at any lead (seen with twelve busy
+// loops on four cores, once in ten plays: 22 frames, 97 silent, 15 skipped); no lead avoids that.
 const START_LEAD_SECONDS = 0.2;
 // How long a closed output keeps its context running before closing it.
 const IDLE_CLOSE_MS = 1000;

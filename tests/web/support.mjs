@@ -301,7 +301,36 @@ export function alignRecording(recording, played, {whole = true, maxDroppedFrame
     const where = later && !later.error ? `: it is frame ${later.droppedFrames} (${(later.droppedFrames / 44100).toFixed(3)} s), ` +
         `and ${later.frames} frames from there are the stream's` : '';
     return {error: `the recording's first sound (${recording[first]}, ${recording[first + 1]}) is not in the first ` +
-        `${maxDroppedFrames} frames of the stream${where}`};
+        `${maxDroppedFrames} frames of the stream${where}${describeBreak(recording, played, first)}`};
+}
+
+// A sound that starts as the stream does and breaks off soon after: how many frames came, how
+// long the silence is, and at which of the stream's frames the sound goes on. An output that
+// skips after a late start shows here as a short run, a gap and a jump.
+function describeBreak(recording, played, first) {
+    const frames = played.length / 2;
+    const runFrom = (r, p) => {
+        let n = 0;
+        while (r + 2 * n + 1 < recording.length && p + n < frames && recording[r + 2 * n] === played[2 * (p + n)] &&
+               recording[r + 2 * n + 1] === played[2 * (p + n) + 1]) ++n;
+        return n;
+    };
+    for (let k = 0; k < Math.min(frames, 4410); ++k) {
+        const n = runFrom(first, k);
+        if (n < 4) continue;
+        let gap = 0;
+        const after = first + 2 * n;
+        while (after + 2 * gap + 1 < recording.length && recording[after + 2 * gap] === 0 && recording[after + 2 * gap + 1] === 0) ++gap;
+        const resume = after + 2 * gap;
+        if (!gap || resume >= recording.length) continue;
+        for (let c = Math.max(0, k + n - 4410); c < Math.min(frames, k + n + 4410); ++c) {
+            if (runFrom(resume, c) >= 64) {
+                return `; its first ${n} frames are the stream's from frame ${k}, then ${gap} frames are silent, ` +
+                    `and it goes on with the stream's frame ${c} (${c - k - n} frames on)`;
+            }
+        }
+    }
+    return '';
 }
 
 export function base64ToInt16(text) {
