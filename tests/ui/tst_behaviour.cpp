@@ -49,14 +49,13 @@
 using namespace quarnel;
 using namespace quarnel::testing;
 using quarnel::support::ChildProcess;
+using quarnel::support::kSilentHead;
 using quarnel::support::PrivatePulseServer;
 
 namespace {
 
 constexpr const char* kFrontEnd = "qt";
 constexpr int kRate = 44100;
-// Up to this much of a play's head may reach the monitor as silence (see SoundChecks.h).
-constexpr std::size_t kSilentHead = 2 * 2205;
 // Silence this long ends one play's sound; a tone has no such gap of its own.
 constexpr std::size_t kGapFrames = kRate / 20;
 
