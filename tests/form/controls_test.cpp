@@ -10,13 +10,14 @@
 #include "FakeFace.h"
 #include "form/Keys.h"
 #include "form/Layout.h"
+#include "tests/support/DigitControls.h"
 
 namespace quarnel::testing {
 namespace {
 
-constexpr std::array<const char*, 5> kDigitLabels = {"Label1", "Label2", "Label3", "Label4", "Label6"};
-constexpr std::array<const char*, 5> kPlus = {"Button1", "Button2", "Button3", "Button4", "Button9"};
-constexpr std::array<const char*, 5> kMinus = {"Button5", "Button6", "Button7", "Button8", "Button10"};
+const std::array<const char*, 5> kDigitLabels = support::DigitLabels();
+const std::array<const char*, 5> kPlus = support::DigitButtons(+1);
+const std::array<const char*, 5> kMinus = support::DigitButtons(-1);
 
 std::array<int32_t, 5> ShownDigits(FakeFace& face) {
     std::array<int32_t, 5> d{};

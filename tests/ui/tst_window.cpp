@@ -14,6 +14,7 @@
 #include "Controls.h"
 #include "form/Layout.h"
 #include "tests/support/FakeAudioOutput.h"
+#include "tests/support/DigitControls.h"
 #include "ui/Fonts.h"
 #include "ui/Layout.h"
 #include "ui/WGenForm.h"
@@ -31,18 +32,14 @@ private:
 
     QList<int> Digits() const {
         QList<int> d;
-        for (QLabel* l : {Label(*w, "Label1"), Label(*w, "Label2"), Label(*w, "Label3"), Label(*w, "Label4"),
-                          Label(*w, "Label6")})
-            d << l->text().toInt();
+        for (const char* name : support::DigitLabels()) d << Label(*w, name)->text().toInt();
         return d;
     }
     QPushButton* Up(int i) const {
-        return std::array{Button(*w, "Button1"), Button(*w, "Button2"), Button(*w, "Button3"),
-                          Button(*w, "Button4"), Button(*w, "Button9")}[i];
+        return Button(*w, support::DigitButtons(+1)[static_cast<std::size_t>(i)]);
     }
     QPushButton* Down(int i) const {
-        return std::array{Button(*w, "Button5"), Button(*w, "Button6"), Button(*w, "Button7"),
-                          Button(*w, "Button8"), Button(*w, "Button10")}[i];
+        return Button(*w, support::DigitButtons(-1)[static_cast<std::size_t>(i)]);
     }
     // Walks each digit to its target with the real buttons, left to right.
     void Reach(const QList<int>& target) {
