@@ -182,6 +182,7 @@ struct KeyCase {
     const char* key;
     KeyPlace place;
     std::function<bool(const FormFixture&)> acted;
+    const char* before = nullptr;  // a click first
 };
 
 TEST(FormKeys, EachKeyActsAsItsControl) {
@@ -205,9 +206,13 @@ TEST(FormKeys, EachKeyActsAsItsControl) {
         {"Ctrl+-", kDesktopKey, [](const FormFixture& f) { return f.State().zoomMode == ZoomMode::Quarter; }},
         {"+", kWebKey, [](const FormFixture& f) { return f.State().zoomMode == ZoomMode::Fourfold; }},
         {"-", kWebKey, [](const FormFixture& f) { return f.State().zoomMode == ZoomMode::Quarter; }},
+        // From 1/4 x, so that the key that gives 1 x shows it.
+        {"Ctrl+0", kDesktopKey, [](const FormFixture& f) { return f.State().zoomMode == ZoomMode::Normal; }, "Button11"},
+        {"0", kWebKey, [](const FormFixture& f) { return f.State().zoomMode == ZoomMode::Normal; }, "Button11"},
     };
     for (const KeyCase& c : cases) {
         FormFixture f;
+        if (c.before) f.form->Click(c.before);
         EXPECT_TRUE(f.form->KeyPress(c.key, c.place)) << c.key;
         f.Pump();
         EXPECT_TRUE(c.acted(f)) << c.key;

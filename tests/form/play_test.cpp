@@ -200,6 +200,15 @@ TEST(FormPlayEnds, ALostDeviceWarnsOnlyWhenItEndsAPlay) {
         {"mid-play", [](FormFixture&) {}, kLostWarning},
         {"mid-play, after a refill", [](FormFixture& f) { f.fake->ReturnNext(); f.Pump(); }, kLostWarning},
         {"before the open notice", [](FormFixture& f) { f.queued.clear(); }, kFailedWarning},
+        // What the last play's device did says nothing about this one's.
+        {"before the open notice of a play after a whole one",
+         [](FormFixture& f) {
+             f.form->TimerFired("Timer1");
+             f.Pump();
+             f.form->Click("PlayBtn");
+             f.queued.clear();
+         },
+         kFailedWarning},
         {"after the timer stopped it", [](FormFixture& f) { f.form->TimerFired("Timer1"); }, nullptr},
         {"after a save stopped it",
          [](FormFixture& f) {
