@@ -339,6 +339,25 @@ TEST(FormLayout, EveryKeyedControlAndEveryKeyTargetIsInTheTable) {
     }
 }
 
+// A control's place in the client area adds up its parents' offsets, both ways: a slider drawn
+// over its group box, a control two levels down, and one straight in the window.
+TEST(FormLayout, ClientRectAddsTheParentsOffsets) {
+    const struct {
+        const char* name;
+        int left, top, width, height;
+    } cases[] = {
+        {"Button1", 32, 40, 25, 25},      // in GroupBox1 (8, 8)
+        {"TrackBar1", 248, 116, 185, 33}, // in GroupBox3 (232, 96)
+        {"PaintBox1", 9, 192, 616, 337},  // in Panel2 (8, 184)
+        {"PlayBtn", 464, 16, 97, 65},
+    };
+    for (const auto& c : cases) {
+        const Rect r = ClientRect(*FindControl(c.name));
+        EXPECT_EQ((std::array{r.left, r.top, r.width, r.height}), (std::array{c.left, c.top, c.width, c.height}))
+            << c.name;
+    }
+}
+
 // Every name the form sends is checked against the table, so a name the window lacks fails the
 // tests above instead of going nowhere.
 TEST(FormLayout, TheFakeFaceRefusesANameTheWindowLacks) {
