@@ -41,6 +41,7 @@
 #include "Controls.h"
 #include "XInput.h"
 #include "form/Layout.h"
+#include "tests/support/DigitControls.h"
 #include "tests/support/PrivatePulseServer.h"
 #include "ui/Fonts.h"
 #include "ui/Translations.h"
@@ -241,7 +242,7 @@ class TstBehaviour : public QObject {
     }
     QString Digits() const {
         QString d;
-        for (const char* l : {"Label1", "Label2", "Label3", "Label4", "Label6"}) d += Label(*w, l)->text();
+        for (const char* l : support::DigitLabels()) d += Label(*w, l)->text();
         return d;
     }
     QString FocusName() const {
