@@ -119,7 +119,10 @@ std::string Quoted(const std::string& s) {
 
 std::string Names(const std::array<const char*, 5>& names) {
     std::string out = "[";
-    for (const char* n : names) out += (out.size() > 1 ? "," : "") + Quoted(n);
+    for (const char* n : names) {
+        if (out.size() > 1) out += ',';
+        out += Quoted(n);
+    }
     return out + "]";
 }
 
