@@ -53,6 +53,20 @@ def main():
                         lambda t, source, *_: t.startswith("object:text-changed") and source == name, 5, [app])
         print("after 千の位を上げる: 千の位 1, 周波数 1440 Hz, both announced as value and text")
 
+        # Past 20000 Hz the clamp shows every digit again; one that stays as it was (the units' 0)
+        # is not announced again. Events come in order, so the frequency's comes after any digit's.
+        top_up = find("万の位を上げる", "push button")
+        events.events.clear()
+        # A press is an animated click: the next one waits until it has landed.
+        for hz in ("11440 Hz", "20000 Hz"):
+            bus.press(top_up)
+            wait_for("周波数 to read " + hz, lambda: bus.text(group) == hz, 5, [app])
+        frequency_changes = lambda: [e for e in events.events if e[0] == value_changed and e[1] == "周波数"]
+        wait_for("周波数's two changes announced", lambda: events.pump() or len(frequency_changes()) >= 2, 5, [app])
+        again = [e for e in events.events if e[1] == "一の位"]
+        assert not again, "the units' unchanged 0 was announced again: %s" % again
+        print("past 20000 Hz: the clamp announced only the digits it changed")
+
         seconds, hertz = bus.play_and_record(play, pulse, app)
         print("play pressed through AT-SPI sounded %.3f s at %.1f Hz" % (seconds, hertz))
         if seconds < 1.5:

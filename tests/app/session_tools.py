@@ -16,32 +16,12 @@ import shutil
 import signal
 import socket
 import subprocess
+import sys
 import tempfile
 import time
 
-# The one script that starts a private PulseAudio server, for every test in every language.
-PRIVATE_PULSE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support", "private-pulse")
-
-
-class TestFailure(AssertionError):
-    pass
-
-
-def wait_for(what, predicate, timeout=10.0, watch=()):
-    """Polls predicate until it returns something true and returns that. Fails saying what it
-    waited for; fails at once when one of the watched processes has ended."""
-    deadline = time.monotonic() + timeout
-    while True:
-        result = predicate()
-        if result:
-            return result
-        for proc in watch:
-            if proc.poll() is not None:
-                raise TestFailure("%s ended with %s while waiting for %s\n%s"
-                                  % (proc.name, proc.returncode, what, proc.log()))
-        if time.monotonic() >= deadline:
-            raise TestFailure("timed out after %.0f s waiting for %s" % (timeout, what))
-        time.sleep(0.02)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from checks import PRIVATE_PULSE, PULSE_CLIENT, TestFailure, check, pulse_client_env, wait_for  # noqa: E402,F401
 
 
 class Process(subprocess.Popen):
@@ -318,20 +298,17 @@ class PulseServer:
     def __init__(self, session, sink):
         self.session, self.sink = session, sink
         folder = session.path("pulse")
-        self.env = {"PULSE_SERVER": "unix:" + os.path.join(folder, "native"),
-                    "PULSE_CLIENTCONFIG": os.path.join(folder, "client.conf"),
-                    "PULSE_COOKIE": os.path.join(folder, "cookie")}
+        self.folder = folder
+        self.env = pulse_client_env(folder)
         self.proc = session.start("pulseaudio", [PRIVATE_PULSE, folder, sink], session.base_env())
         wait_for("the private PulseAudio server to answer", lambda: self.pactl("info", check=False) is not None,
                  15, [self.proc])
         self.pactl("set-default-sink", sink)
         self.recorder = None
 
-    def client_env(self):
-        return dict(self.session.base_env(), **self.env)
-
     def pactl(self, *args, check=True):
-        r = subprocess.run(["pactl", *args], env=self.client_env(), capture_output=True, text=True, timeout=10)
+        r = subprocess.run([PULSE_CLIENT, self.folder, "pactl", *args], env=self.session.base_env(),
+                           capture_output=True, text=True, timeout=10)
         if r.returncode != 0:
             if check:
                 raise TestFailure("pactl %s: %s" % (" ".join(args), r.stderr))
@@ -341,9 +318,8 @@ class PulseServer:
     def start_recording(self):
         """Records the sink's monitor until stop_recording()."""
         self.raw = self.session.path("recording.raw")
-        self.recorder = self.session.start("parecord", [
-            "parecord", "--raw", "--format=s16le", "--rate=44100", "--channels=2", "--latency-msec=20",
-            "-d", self.sink + ".monitor", self.raw], self.client_env())
+        self.recorder = self.session.start("parecord", [PULSE_CLIENT, self.folder, "record", self.sink, self.raw],
+                                           self.session.base_env())
         wait_for("parecord to attach to %s.monitor" % self.sink,
                  lambda: (self.pactl("list", "short", "source-outputs", check=False) or "").strip(),
                  10, [self.recorder])

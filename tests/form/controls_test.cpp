@@ -10,13 +10,14 @@
 #include "FakeFace.h"
 #include "form/Keys.h"
 #include "form/Layout.h"
+#include "tests/support/DigitControls.h"
 
 namespace quarnel::testing {
 namespace {
 
-constexpr std::array<const char*, 5> kDigitLabels = {"Label1", "Label2", "Label3", "Label4", "Label6"};
-constexpr std::array<const char*, 5> kPlus = {"Button1", "Button2", "Button3", "Button4", "Button9"};
-constexpr std::array<const char*, 5> kMinus = {"Button5", "Button6", "Button7", "Button8", "Button10"};
+const std::array<const char*, 5> kDigitLabels = support::DigitLabels();
+const std::array<const char*, 5> kPlus = support::DigitButtons(+1);
+const std::array<const char*, 5> kMinus = support::DigitButtons(-1);
 
 std::array<int32_t, 5> ShownDigits(FakeFace& face) {
     std::array<int32_t, 5> d{};
@@ -181,6 +182,7 @@ struct KeyCase {
     const char* key;
     KeyPlace place;
     std::function<bool(const FormFixture&)> acted;
+    const char* before = nullptr;  // a click first
 };
 
 TEST(FormKeys, EachKeyActsAsItsControl) {
@@ -204,9 +206,13 @@ TEST(FormKeys, EachKeyActsAsItsControl) {
         {"Ctrl+-", kDesktopKey, [](const FormFixture& f) { return f.State().zoomMode == ZoomMode::Quarter; }},
         {"+", kWebKey, [](const FormFixture& f) { return f.State().zoomMode == ZoomMode::Fourfold; }},
         {"-", kWebKey, [](const FormFixture& f) { return f.State().zoomMode == ZoomMode::Quarter; }},
+        // From 1/4 x, so that the key that gives 1 x shows it.
+        {"Ctrl+0", kDesktopKey, [](const FormFixture& f) { return f.State().zoomMode == ZoomMode::Normal; }, "Button11"},
+        {"0", kWebKey, [](const FormFixture& f) { return f.State().zoomMode == ZoomMode::Normal; }, "Button11"},
     };
     for (const KeyCase& c : cases) {
         FormFixture f;
+        if (c.before) f.form->Click(c.before);
         EXPECT_TRUE(f.form->KeyPress(c.key, c.place)) << c.key;
         f.Pump();
         EXPECT_TRUE(c.acted(f)) << c.key;
@@ -330,6 +336,25 @@ TEST(FormLayout, EveryKeyedControlAndEveryKeyTargetIsInTheTable) {
         if (c.tag != 0) {
             EXPECT_TRUE(c.step == 1 || c.step == -1) << c.name;
         }
+    }
+}
+
+// A control's place in the client area adds up its parents' offsets, both ways: a slider drawn
+// over its group box, a control two levels down, and one straight in the window.
+TEST(FormLayout, ClientRectAddsTheParentsOffsets) {
+    const struct {
+        const char* name;
+        int left, top, width, height;
+    } cases[] = {
+        {"Button1", 32, 40, 25, 25},      // in GroupBox1 (8, 8)
+        {"TrackBar1", 248, 116, 185, 33}, // in GroupBox3 (232, 96)
+        {"PaintBox1", 9, 192, 616, 337},  // in Panel2 (8, 184)
+        {"PlayBtn", 464, 16, 97, 65},
+    };
+    for (const auto& c : cases) {
+        const Rect r = ClientRect(*FindControl(c.name));
+        EXPECT_EQ((std::array{r.left, r.top, r.width, r.height}), (std::array{c.left, c.top, c.width, c.height}))
+            << c.name;
     }
 }
 

@@ -2,6 +2,8 @@
 // it to the page, and prints what the page must then show, play and save.
 //
 //   form_replay [--out DIR] STEP...
+//   form_replay --layout   prints the digits' labels and buttons as the layout table has them,
+//                          ten-thousands first: {"labels":[…],"up":[…],"down":[…]}
 //     Name     a click on the control or menu item of that designer name
 //     Name=N   the slider moved to N
 //   PlayBtn is the whole two-second play: buffers A and B queued, A returned and refilled once,
@@ -15,6 +17,7 @@
 // Prints the form's state as one JSON object. With --out, DIR gets view.rgba (the view's image
 // after the script), play.s16 (buffers A, B and the refilled A of the last play, interleaved
 // little-endian) and wave.wav (the last save's bytes, dated today in local time).
+#include <array>
 #include <fstream>
 #include <iostream>
 #include <stdexcept>
@@ -23,6 +26,7 @@
 
 #include "FakeFace.h"
 #include "export/posix/ReplaceFile.h"
+#include "tests/support/DigitControls.h"
 
 using namespace quarnel;
 using namespace quarnel::testing;
@@ -113,6 +117,15 @@ std::string Quoted(const std::string& s) {
     return out + "\"";
 }
 
+std::string Names(const std::array<const char*, 5>& names) {
+    std::string out = "[";
+    for (const char* n : names) {
+        if (out.size() > 1) out += ',';
+        out += Quoted(n);
+    }
+    return out + "]";
+}
+
 template <typename T>
 void Write(const std::string& path, const std::vector<T>& data) {
     std::ofstream out(path, std::ios::binary);
@@ -129,6 +142,12 @@ int main(int argc, char** argv) {
         std::vector<std::string> steps;
         for (int i = 1; i < argc; ++i) {
             const std::string a = argv[i];
+            if (a == "--layout") {
+                std::cout << "{\"labels\":" << Names(support::DigitLabels()) << ",\"up\":"
+                          << Names(support::DigitButtons(+1)) << ",\"down\":" << Names(support::DigitButtons(-1))
+                          << "}\n";
+                return 0;
+            }
             if (a == "--out" && i + 1 < argc)
                 out = argv[++i];
             else

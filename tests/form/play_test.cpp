@@ -201,8 +201,8 @@ TEST(FormPlayEnds, ALostDeviceWarnsOnlyWhenItEndsAPlay) {
         {"mid-play", [](FormFixture&) {}, kLostWarning},
         {"mid-play, after a refill", [](FormFixture& f) { f.fake->ReturnNext(); f.Pump(); }, kLostWarning},
         {"before the open notice", [](FormFixture& f) { f.queued.clear(); }, kFailedWarning},
-        // The play before it had opened: a later play's device is no more opened for that.
-        {"before the open notice of a play after a good one",
+        // What the last play's device did says nothing about this one's.
+        {"before the open notice of a play after a whole one",
          [](FormFixture& f) {
              f.form->TimerFired("Timer1");
              f.Pump();

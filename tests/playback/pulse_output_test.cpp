@@ -118,9 +118,8 @@ TEST_F(PulseOutputTest, PlaysQueuedBuffersBitExactAndInOrder) {
 
     // Only the very start may be missing, and only as silence in its place: the sink rewinds
     // over what it had rendered before the stream began, which the monitor cannot take back.
-    constexpr std::size_t kSilentHead = kSampleRate / 20 * 2;  // 50 ms
     const std::vector<int16_t> recording = server.StopRecorder();
-    EXPECT_TRUE(FindPlayed(recording, expected, kSilentHead).has_value())
+    EXPECT_TRUE(FindPlayed(recording, expected, quarnel::support::kSilentHead).has_value())
         << "recorded " << recording.size() << " samples; the chunks after the first at "
         << FindSamples(recording, std::span(expected).subspan(kBufferSamples)).value_or(-1);
 

@@ -48,9 +48,14 @@ PrivatePulseServer::PrivatePulseServer(std::string sinkName)
     : sinkName_(std::move(sinkName)), dir_(MakeFolder()) {
     socket_ = dir_ + "/native";
     address_ = "unix:" + socket_;
-    // Clients may look for the server before Start(); none of them may spawn one of its own.
-    if (!dir_.empty()) std::ofstream(dir_ + "/client.conf") << "autospawn = no\n";
-    for (const std::string& change : ClientEnvironment()) {
+    // Clients may look for the server before Start(): pulse-client gives them a configuration
+    // that spawns no server of its own.
+    std::string clientEnv;
+    if (!dir_.empty() && RunProgram({QUARNEL_PULSE_CLIENT, dir_}, {}, 10s, &clientEnv) != 0)
+        Fail("could not run " QUARNEL_PULSE_CLIENT ": " + clientEnv);
+    std::istringstream lines(clientEnv);
+    for (std::string change; std::getline(lines, change);) {
+        if (change.find('=') == std::string::npos) continue;
         const std::size_t eq = change.find('=');
         const std::string name = change.substr(0, eq);
         const char* old = std::getenv(name.c_str());
@@ -70,11 +75,6 @@ PrivatePulseServer::~PrivatePulseServer() {
         std::error_code ignored;
         fs::remove_all(dir_, ignored);
     }
-}
-
-std::vector<std::string> PrivatePulseServer::ClientEnvironment() const {
-    return {"PULSE_SERVER=" + address_, "PULSE_CLIENTCONFIG=" + dir_ + "/client.conf",
-            "PULSE_COOKIE=" + dir_ + "/cookie"};
 }
 
 bool PrivatePulseServer::Start(std::chrono::milliseconds timeout) {
@@ -110,9 +110,9 @@ std::string PrivatePulseServer::Log() const {
 }
 
 int PrivatePulseServer::Pactl(const std::vector<std::string>& args, std::string* output) {
-    std::vector<std::string> argv = {"pactl"};
+    std::vector<std::string> argv = {QUARNEL_PULSE_CLIENT, dir_, "pactl"};
     argv.insert(argv.end(), args.begin(), args.end());
-    return RunProgram(argv, ClientEnvironment(), 10s, output);
+    return RunProgram(argv, {}, 10s, output);
 }
 
 std::string PrivatePulseServer::SinkState() {
@@ -129,11 +129,8 @@ bool PrivatePulseServer::StartRecorder(std::chrono::milliseconds timeout) {
     if (recorder_.Running()) return true;
     const std::string path = dir_ + "/recording.raw";
     fs::remove(path);
-    const std::vector<std::string> argv = {
-        "parecord", "--raw", "--format=s16le", "--rate=44100", "--channels=2", "--latency-msec=20",
-        "-d", sinkName_ + ".monitor", path,
-    };
-    if (!recorder_.Start(argv, ClientEnvironment(), dir_ + "/recorder.log")) {
+    const std::vector<std::string> argv = {QUARNEL_PULSE_CLIENT, dir_, "record", sinkName_, path};
+    if (!recorder_.Start(argv, {}, dir_ + "/recorder.log")) {
         return Fail("could not start parecord: is it installed?");
     }
     const bool heard = WaitUntil(timeout, [&] {

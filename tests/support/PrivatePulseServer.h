@@ -72,7 +72,6 @@ public:
     std::vector<int16_t> StopRecorder();
 
 private:
-    std::vector<std::string> ClientEnvironment() const;
     bool Fail(std::string what);
 
 
@@ -85,6 +84,10 @@ private:
     ChildProcess server_;
     ChildProcess recorder_;
 };
+
+// Up to this many interleaved samples of a play's head may be recorded as silence: a stream
+// starting on an idle null sink makes the sink rewind over what it had already rendered.
+inline constexpr std::size_t kSilentHead = QUARNEL_SILENT_HEAD;
 
 // Polls `done` until it holds (true) or `timeout` has passed (false).
 template <typename Pred>

@@ -13,9 +13,7 @@
 
 namespace quarnel::testing {
 
-// A stream starting on an idle null sink loses up to ~20 ms of its head to silence in the
-// monitor (the sink rewinds over what it had already rendered); 50 ms leaves room.
-inline constexpr std::size_t kSilentHead = 2 * 2205;
+using support::kSilentHead;
 
 // How long a wait for a state may take before the run counts as hung. It measures nothing: a
 // slow machine or an emulator only takes longer to get there.

@@ -41,6 +41,7 @@
 #include "Controls.h"
 #include "XInput.h"
 #include "form/Layout.h"
+#include "tests/support/DigitControls.h"
 #include "tests/support/PrivatePulseServer.h"
 #include "ui/Fonts.h"
 #include "ui/Translations.h"
@@ -49,14 +50,13 @@
 using namespace quarnel;
 using namespace quarnel::testing;
 using quarnel::support::ChildProcess;
+using quarnel::support::kSilentHead;
 using quarnel::support::PrivatePulseServer;
 
 namespace {
 
 constexpr const char* kFrontEnd = "qt";
 constexpr int kRate = 44100;
-// Up to this much of a play's head may reach the monitor as silence (see SoundChecks.h).
-constexpr std::size_t kSilentHead = 2 * 2205;
 // Silence this long ends one play's sound; a tone has no such gap of its own.
 constexpr std::size_t kGapFrames = kRate / 20;
 
@@ -242,7 +242,7 @@ class TstBehaviour : public QObject {
     }
     QString Digits() const {
         QString d;
-        for (const char* l : {"Label1", "Label2", "Label3", "Label4", "Label6"}) d += Label(*w, l)->text();
+        for (const char* l : support::DigitLabels()) d += Label(*w, l)->text();
         return d;
     }
     QString FocusName() const {

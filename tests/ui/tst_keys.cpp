@@ -5,6 +5,7 @@
 #include <QtTest>
 
 #include "WindowFixture.h"
+#include "tests/support/DigitControls.h"
 
 using namespace quarnel;
 using namespace quarnel::testing;
@@ -66,8 +67,7 @@ private slots:
                                      << "PlayBtn";
         QTest::newRow("P plays") << "" << int(Qt::Key_P) << none << "p"
                                  << "PlayBtn";
-        const char* ups[] = {"Button1", "Button2", "Button3", "Button4", "Button9"};
-        const char* downs[] = {"Button5", "Button6", "Button7", "Button8", "Button10"};
+        const auto ups = support::DigitButtons(+1), downs = support::DigitButtons(-1);
         const char upKeys[] = "qwert", downKeys[] = "asdfg";
         for (int i = 0; i < 5; ++i) {
             QTest::addRow("%c raises digit %d", upKeys[i], i + 1)
@@ -168,8 +168,7 @@ private slots:
     void tooltipsAndDescriptionsNameTheKeys_data() {
         QTest::addColumn<QString>("control");
         QTest::addColumn<QStringList>("keys");
-        const char* ups[] = {"Button1", "Button2", "Button3", "Button4", "Button9"};
-        const char* downs[] = {"Button5", "Button6", "Button7", "Button8", "Button10"};
+        const auto ups = support::DigitButtons(+1), downs = support::DigitButtons(-1);
         const char* upKeys[] = {"Q", "W", "E", "R", "T"};
         const char* downKeys[] = {"A", "S", "D", "F", "G"};
         for (int i = 0; i < 5; ++i) {

@@ -6,6 +6,7 @@
 #include <QtTest>
 #include <fstream>
 #include <random>
+#include <vector>
 
 #include "SoundChecks.h"
 #include "TeeOutput.h"
@@ -13,6 +14,7 @@
 #include "playback/pulse/PulseAudioOutput.h"
 #include "tests/support/FormTestSeam.h"
 #include "tests/support/PrivatePulseServer.h"
+#include "tests/support/DigitControls.h"
 
 using namespace quarnel;
 using quarnel::support::FindPlayed;
@@ -128,10 +130,9 @@ private slots:
         QVERIFY2(server->StartRecorder(), server->Log().c_str());
 
         std::mt19937 rng(20261224);
-        const std::array<QPushButton*, 10> digits = {
-            Button(*w, "Button1"), Button(*w, "Button2"), Button(*w, "Button3"), Button(*w, "Button4"),
-            Button(*w, "Button9"), Button(*w, "Button5"), Button(*w, "Button6"), Button(*w, "Button7"),
-            Button(*w, "Button8"), Button(*w, "Button10")};
+        std::vector<QPushButton*> digits;  // raising, then lowering
+        for (int step : {+1, -1})
+            for (const char* name : support::DigitButtons(step)) digits.push_back(Button(*w, name));
         QTimer changes;
         connect(&changes, &QTimer::timeout, [&] {
             if (rng() % 2)

@@ -10,8 +10,10 @@
 #include <QtTest>
 #include <deque>
 #include <random>
+#include <vector>
 
 #include "WindowFixture.h"
+#include "tests/support/DigitControls.h"
 
 using namespace quarnel;
 using namespace quarnel::testing;
@@ -95,11 +97,11 @@ private slots:
         w = f->w.get();
         fake = f->fake;
 
-        const std::array<QPushButton*, 13> buttons = {
-            Button(*w, "Button1"), Button(*w, "Button2"),  Button(*w, "Button3"),  Button(*w, "Button4"),
-            Button(*w, "Button9"), Button(*w, "Button5"),  Button(*w, "Button6"),  Button(*w, "Button7"),
-            Button(*w, "Button8"), Button(*w, "Button10"), Button(*w, "Button11"), Button(*w, "Button12"),
-            Button(*w, "Button13")};
+        // The digits' buttons, raising then lowering, then the zoom's.
+        std::vector<QPushButton*> buttons;
+        for (int step : {+1, -1})
+            for (const char* name : support::DigitButtons(step)) buttons.push_back(Button(*w, name));
+        for (const char* name : {"Button11", "Button12", "Button13"}) buttons.push_back(Button(*w, name));
         QString last;
         for (uint64_t i = 0; i < events; ++i) {
             const int kind = pick(100);

@@ -14,6 +14,7 @@
 #include "Controls.h"
 #include "form/Layout.h"
 #include "tests/support/FakeAudioOutput.h"
+#include "tests/support/DigitControls.h"
 #include "ui/Fonts.h"
 #include "ui/Layout.h"
 #include "ui/WGenForm.h"
@@ -31,18 +32,14 @@ private:
 
     QList<int> Digits() const {
         QList<int> d;
-        for (QLabel* l : {Label(*w, "Label1"), Label(*w, "Label2"), Label(*w, "Label3"), Label(*w, "Label4"),
-                          Label(*w, "Label6")})
-            d << l->text().toInt();
+        for (const char* name : support::DigitLabels()) d << Label(*w, name)->text().toInt();
         return d;
     }
     QPushButton* Up(int i) const {
-        return std::array{Button(*w, "Button1"), Button(*w, "Button2"), Button(*w, "Button3"),
-                          Button(*w, "Button4"), Button(*w, "Button9")}[i];
+        return Button(*w, support::DigitButtons(+1)[static_cast<std::size_t>(i)]);
     }
     QPushButton* Down(int i) const {
-        return std::array{Button(*w, "Button5"), Button(*w, "Button6"), Button(*w, "Button7"),
-                          Button(*w, "Button8"), Button(*w, "Button10")}[i];
+        return Button(*w, support::DigitButtons(-1)[static_cast<std::size_t>(i)]);
     }
     // Walks each digit to its target with the real buttons, left to right.
     void Reach(const QList<int>& target) {
@@ -133,19 +130,28 @@ private slots:
         QTest::addColumn<QRect>("geometry");
         QTest::addColumn<QString>("parent");
         QTest::addColumn<QString>("widest");
+        QTest::addColumn<int>("fontPixels");
+        QTest::addColumn<bool>("bold");
         for (const ControlSpec& c : WindowLayout())
             QTest::addRow("%s", c.name)
                 << QString::fromLatin1(c.name)
                 << QRect(c.geometry.left, c.geometry.top, c.geometry.width, c.geometry.height)
-                << QString::fromLatin1(c.parent) << QString::fromUtf8(c.widest);
+                << QString::fromLatin1(c.parent) << QString::fromUtf8(c.widest) << c.fontPixels << c.bold;
     }
     void layout() {
         QFETCH(QString, name);
         QFETCH(QRect, geometry);
         QFETCH(QString, parent);
         QFETCH(QString, widest);
+        QFETCH(int, fontPixels);
+        QFETCH(bool, bold);
         auto* c = w->findChild<QWidget*>(name);
         QVERIFY(c);
+        // The digits' bold 16 px, the zoom box's 13 px; the others the window's font.
+        if (fontPixels != 0) {
+            QCOMPARE(c->font().pixelSize(), fontPixels);
+            QCOMPARE(c->font().bold(), bold);
+        }
         if (auto* l = qobject_cast<QLabel*>(c)) {
             // A label keeps its place and height and widens only as far as its widest text needs.
             if (widest.isEmpty()) widest = l->text();
@@ -160,6 +166,27 @@ private slots:
         // Reached with Tab, not taken by a click (tst_focus).
         if (qobject_cast<QPushButton*>(c) || qobject_cast<QSlider*>(c))
             QCOMPARE(c->focusPolicy(), Qt::TabFocus);
+    }
+
+    // A click on a slider's groove, beside the thumb, moves it one step that way, as the arrow
+    // keys do.
+    void aClickOnTheGrooveStepsOnce_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("right");
+        QTest::addColumn<int>("value");
+        QTest::newRow("volume, right of the thumb") << "LeftVolBar" << true << 3;
+        QTest::newRow("volume, left of the thumb") << "LeftVolBar" << false << 1;
+        QTest::newRow("timer, right of the thumb") << "TrackBar1" << true << 3;
+    }
+    void aClickOnTheGrooveStepsOnce() {
+        QFETCH(QString, name);
+        QFETCH(bool, right);
+        QFETCH(int, value);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        QSlider* s = Slider(*w, qPrintable(name));
+        QTest::mouseClick(s, Qt::LeftButton, {}, QPoint(right ? s->width() - 3 : 3, s->height() / 2));
+        QCOMPARE(s->value(), value);
     }
 
     void zoomButtons_data() {

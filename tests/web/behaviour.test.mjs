@@ -14,7 +14,7 @@ import {setTimeout as sleep} from 'node:timers/promises';
 import {isDeepStrictEqual} from 'node:util';
 
 import {ENGINES, RATE, ROOT, Session, alignRecording, openBrowser, waitFor} from './support.mjs';
-import {decodePng, openPage, pixelDifference, replay, viewPixels} from './window.mjs';
+import {decodePng, digits, openPage, pixelDifference, replay, viewPixels} from './window.mjs';
 
 const TABLE = JSON.parse(fs.readFileSync(path.join(ROOT, 'tests/behaviour/scenarios.json'), 'utf8'));
 const ONLY = process.env.QUARNEL_SCENARIO || '';  // parts of names, apart by |: those scenarios alone
@@ -218,13 +218,13 @@ class Run {
 
     async check(name, want) {
         const {page} = this;
-        const state = () => page.evaluate(() => {
+        const state = () => page.evaluate((digitLabels) => {
             const text = (n) => document.getElementById(n).textContent;
             const el = document.activeElement;
             const box = document.querySelector('dialog.message[open]:not(.file-name)');
             const ask = document.querySelector('dialog.file-name[open]');
             return {
-                digits: ['Label1', 'Label2', 'Label3', 'Label4', 'Label6'].map(text).join(''),
+                digits: digitLabels.map(text).join(''),
                 zoom: text('Label10'),
                 focus: !el || el === document.body ? null
                     : el.closest('dialog') ? `the ${el.closest('dialog').className} dialog's ${el.localName}` : el.dataset.control || el.id,
@@ -240,7 +240,7 @@ class Run {
                 })(),
                 note: document.getElementById('note').hidden ? '' : text('note'),
             };
-        });
+        }, digits().labels);
         switch (name) {
             case 'digits': case 'zoom': case 'address': case 'note': {
                 const seen = (await state())[name];

@@ -7,8 +7,8 @@ import fs from 'node:fs';
 import path from 'node:path';
 import {after, before, describe, test} from 'node:test';
 
-import {SITE, Session, openBrowser, probe, waitFor} from './support.mjs';
-import {Script, apply, openPage, playEnded, testUrl} from './window.mjs';
+import {SITE, Session, TO_1000_HZ, openBrowser, probe, waitFor} from './support.mjs';
+import {Script, apply, digits, openPage, playEnded, testUrl} from './window.mjs';
 
 let session, site, chromium;
 before(async () => {
@@ -115,12 +115,12 @@ test('chromium: Option+F as an iPad\'s keyboard sends it opens the file menu', a
 });
 
 // What the page shows of the tone: the frequency, the digits and the volume slider.
-const tone = (page) => page.evaluate(() => ({
+const tone = (page) => page.evaluate((digitLabels) => ({
     frequency: document.querySelector('#GroupBox1 > .value').textContent,
-    digits: ['Label1', 'Label2', 'Label3', 'Label4', 'Label6'].map((n) => document.getElementById(n).textContent).join(''),
+    digits: digitLabels.map((n) => document.getElementById(n).textContent).join(''),
     volume: document.getElementById('LeftVolBar').value,
     amplitude: globalThis.quarnel.form.amplitude(),
-}));
+}), digits().labels);
 
 const LINKS = [
     {query: '?f=1000&v=5', frequency: '1000 Hz', digits: '01000', volume: '5', amplitude: 0.5},
@@ -196,8 +196,7 @@ test('chromium: the home-screen app saves through the share sheet', async () => 
     try {
         await openPage(tab, `${site.url}?f=1000&v=10`);
         const script = new Script(session);
-        script.add('Button2', 'Button7', 'Button7', 'Button7', 'Button7', 'Button8', 'Button8', 'Button8', 'Button8',
-            'LeftVolBar=10', 'PlayBtn');
+        script.add(...TO_1000_HZ, 'LeftVolBar=10', 'PlayBtn');
         await apply(tab, ['PlayBtn']);
         const message = () => tab.evaluate(() => document.querySelector('dialog.message[open]:not(.file-name) p')?.textContent ?? null);
         const save = async (plan) => {

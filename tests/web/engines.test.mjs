@@ -7,16 +7,15 @@ import fs from 'node:fs';
 import path from 'node:path';
 import {after, before, describe, test} from 'node:test';
 
-import {ENGINES, SITE, Session, openBrowser, probe, waitFor} from './support.mjs';
+import {ENGINES, SITE, Session, TO_1000_HZ, openBrowser, probe, waitFor} from './support.mjs';
 import {Script, apply, decodePng, openPage, pixelDifference, testUrl, viewPixels, waitForPage} from './window.mjs';
 
-// 440 Hz to 1000 Hz: every click refills buffer A from where the last refill left the phase.
-const TO_1000_HZ = ['Button2', 'Button7', 'Button7', 'Button7', 'Button7', 'Button8', 'Button8', 'Button8', 'Button8'];
 const WAVE_BYTES = 88506;
 
 // Each state adds its steps to the ones before, in one page.
 const STATES = [
     {name: 'the start: 440 Hz, volume 2, 1 x', steps: []},
+    // Every click refills buffer A from where the last refill left the phase.
     {name: '1000 Hz', steps: TO_1000_HZ},
     {name: 'full volume', steps: ['LeftVolBar=10']},
     {name: 'zoom 4 x', steps: ['Button13']},

@@ -5,7 +5,7 @@
 import assert from 'node:assert/strict';
 import {after, before, describe, test} from 'node:test';
 
-import {ENGINES, RATE, Session, alignRecording, base64ToInt16, openBrowser, waitFor} from './support.mjs';
+import {ENGINES, RATE, Session, TO_1000_HZ, alignRecording, base64ToInt16, openBrowser, waitFor} from './support.mjs';
 import {apply, openPage, replay} from './window.mjs';
 
 // The buffers the stream page has made, as the engine fills them for a play.
@@ -34,10 +34,6 @@ async function playStream(t, page, pulse, siteUrl, query) {
 }
 
 const names = (events) => events.map((e) => e.event === 'done' ? `done ${e.id}` : e.event === 'lost' ? `lost ${e.reason}` : e.event);
-
-// 440 Hz to 1000 Hz, whose period (44.1 frames) divides no buffer: a buffer that went out half
-// filled, or twice, would not pass for the next.
-const TO_1000_HZ = ['Button2', 'Button7', 'Button7', 'Button7', 'Button7', 'Button8', 'Button8', 'Button8', 'Button8'];
 
 for (const engine of ENGINES) {
     describe(engine, () => {

@@ -16,6 +16,12 @@ export const ROOT = path.resolve(path.dirname(new URL(import.meta.url).pathname)
 export const SITE = process.env.QUARNEL_SITE || path.join(ROOT, 'build/web/site');
 export const TEST_FILES = process.env.QUARNEL_WEB_TEST_FILES || path.join(ROOT, 'build/web/tests/web');
 export const RATE = 44100;
+// The client side of the private server, as the C++ and Python tests use it.
+const PULSE_CLIENT = path.join(ROOT, 'tests/support/pulse-client');
+// What the tests of every language share about recordings (tests/support/recording.json).
+const RECORDING = JSON.parse(fs.readFileSync(path.join(ROOT, 'tests/support/recording.json'), 'utf8'));
+// 440 Hz to 1000 Hz, a tone that no slipped, repeated or half-filled stretch passes for.
+export const TO_1000_HZ = RECORDING.toThousandHertz;
 
 export async function waitFor(what, predicate, timeoutMs = 10000, watch = []) {
     const deadline = Date.now() + timeoutMs;
@@ -172,26 +178,30 @@ async function stopProcess(proc, timeoutMs = 5000) {
     }
 }
 
+// The environment that makes a client reach the private server in `folder`.
+function pulseClientEnv(folder) {
+    const r = spawnSync(PULSE_CLIENT, [folder], {encoding: 'utf8', timeout: 10000});
+    if (r.status !== 0) throw new Error(`${PULSE_CLIENT} ${folder}: ${r.stderr}`);
+    return Object.fromEntries(r.stdout.split('\n').filter((line) => line.includes('='))
+        .map((line) => [line.slice(0, line.indexOf('=')), line.slice(line.indexOf('=') + 1)]));
+}
+
 export class PulseServer {
     static async start(session, sink) {
         const p = new PulseServer();
         p.session = session;
         p.sink = sink;
         const folder = session.path('pulse');
-        p.env = {PULSE_SERVER: 'unix:' + path.join(folder, 'native'), PULSE_CLIENTCONFIG: path.join(folder, 'client.conf'),
-            PULSE_COOKIE: path.join(folder, 'cookie')};
+        p.folder = folder;
+        p.env = pulseClientEnv(folder);
         p.proc = session.start('pulseaudio', [path.join(ROOT, 'tests/support/private-pulse'), folder, sink], session.baseEnv());
         await waitFor('the private PulseAudio server to answer', () => p.pactl(['info'], false) !== null, 15000, [p.proc]);
         p.pactl(['set-default-sink', sink]);
         return p;
     }
 
-    clientEnv() {
-        return {...this.session.baseEnv(), ...this.env};
-    }
-
     pactl(args, check = true) {
-        const r = spawnSync('pactl', args, {env: this.clientEnv(), encoding: 'utf8', timeout: 10000});
+        const r = spawnSync(PULSE_CLIENT, [this.folder, 'pactl', ...args], {env: this.session.baseEnv(), encoding: 'utf8', timeout: 10000});
         if (r.status !== 0) {
             if (check) throw new Error(`pactl ${args.join(' ')}: ${r.stderr}`);
             return null;
@@ -203,8 +213,7 @@ export class PulseServer {
     // monitor delivers only what it renders from now on, so play only once data has come.
     async startRecording() {
         this.raw = this.session.path(`recording-${Date.now()}.raw`);
-        this.recorder = this.session.start('parecord', ['parecord', '--raw', '--format=s16le', '--rate=44100', '--channels=2',
-            '--latency-msec=20', '-d', `${this.sink}.monitor`, this.raw], this.clientEnv());
+        this.recorder = this.session.start('parecord', [PULSE_CLIENT, this.folder, 'record', this.sink, this.raw], this.session.baseEnv());
         await waitFor(`the first data from ${this.sink}.monitor`, () => this.recordedFrames() > 0, 10000, [this.recorder]);
     }
 

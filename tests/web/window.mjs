@@ -13,6 +13,18 @@ export const REPLAY = process.env.QUARNEL_NATIVE_FORM_REPLAY || path.join(ROOT, 
 export const VIEW_WIDTH = 616;
 export const VIEW_HEIGHT = 337;
 
+// The digits' labels and buttons ({labels, up, down}), ten-thousands first, as the layout table
+// has them.
+let digitControls;
+export function digits() {
+    if (!digitControls) {
+        const r = spawnSync(REPLAY, ['--layout'], {encoding: 'utf8'});
+        if (r.status !== 0) throw new Error(`form_replay --layout: ${r.stderr || r.error}`);
+        digitControls = JSON.parse(r.stdout);
+    }
+    return digitControls;
+}
+
 // What the native form shows, plays and saves after the script (see tests/form/form_replay.cpp).
 export function replay(session, steps) {
     if (!fs.existsSync(REPLAY)) throw new Error(`${REPLAY} is missing: build the dev preset's form_replay`);
@@ -160,7 +172,7 @@ export function pixelDifference(actual, expected) {
 
 // What the page shows of the form, in the replay's terms.
 export function shown(page) {
-    return page.evaluate(() => {
+    return page.evaluate((digitLabels) => {
         const {form, layout, module: {ControlKind}} = globalThis.quarnel;
         const text = (name) => {
             const el = document.getElementById(name);
@@ -171,10 +183,10 @@ export function shown(page) {
             if (c.readsValue) out.shown[c.name] = text(c.name);
             if (c.kind === ControlKind.trackBar) out.sliders[c.name] = Number(document.getElementById(c.name).value);
         }
-        out.digits = ['Label1', 'Label2', 'Label3', 'Label4', 'Label6'].map(text).join('');
+        out.digits = digitLabels.map(text).join('');
         out.amplitude = form.amplitude().toFixed(6);
         return out;
-    });
+    }, digits().labels);
 }
 
 export function expectedShown(r) {

@@ -8,7 +8,7 @@ import {after, before, describe, test} from 'node:test';
 
 import ts from 'typescript';
 
-import {ROOT, Session, openBrowser, probe, waitFor} from './support.mjs';
+import {ROOT, Session, TO_1000_HZ, openBrowser, probe, waitFor} from './support.mjs';
 import {Script, apply, decodePng, openPage, playEnded, replay} from './window.mjs';
 
 let session, site, browser, page;
@@ -438,7 +438,6 @@ function standInPicker() {
     };
 }
 
-const TO_1000_HZ = ['Button2', 'Button7', 'Button7', 'Button7', 'Button7', 'Button8', 'Button8', 'Button8', 'Button8'];
 const WAVE_TYPE = {description: 'WAVE（.wav）', accept: {'audio/wav': ['.wav']}};
 
 describe('save: the name in the page first, then the picker', () => {

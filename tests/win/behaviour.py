@@ -23,6 +23,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from sound_test import GAP, RATE, bursts, check_played, samples_of, sounding  # noqa: E402
 from wine_session import WINE, TestFailure, WineSession  # noqa: E402
+from checks import windows_path  # noqa: E402  (tests/support, through wine_session)
 
 FRONT = "windows"
 DPI = {1: 96, 1.25: 120, 1.5: 144, 2: 192}
@@ -88,10 +89,6 @@ def windows_cases():
                           "steps": [{"probe": "captions %d %s" % (dpi, face), "empty": "cut",
                                      "what": "captions cut"}]})
     return cases
-
-
-def windows_path(path):
-    return "Z:" + os.path.abspath(path).replace("/", "\\")
 
 
 def is_sound(scenario):

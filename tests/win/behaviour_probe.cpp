@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "form/Layout.h"
+#include "tests/support/DigitControls.h"
 #include "tests/win/Driver.h"
 
 namespace {
@@ -268,7 +269,7 @@ HWND Focus() {
 
 std::string State() {
     std::string digits;
-    for (const char* d : {"Label1", "Label2", "Label3", "Label4", "Label6"}) digits += TextOf(Control(d));
+    for (const char* d : quarnel::support::DigitLabels()) digits += TextOf(Control(d));
     std::string json = "{\"digits\":" + Json(digits) + ",\"zoom\":" + Json(TextOf(Control("Label10")));
     json += ",\"values\":{";
     bool first = true;

@@ -22,28 +22,14 @@ import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from wine_session import TestFailure, WineSession  # noqa: E402
+from checks import SILENT_HEAD, TO_THOUSAND_HERTZ as THOUSAND_HERTZ, check, windows_path  # noqa: E402  (tests/support, through wine_session)
 
 BUFFER_SAMPLES = 88400  # one buffer, interleaved
 RATE = 44100
-# A stream starting on an idle null sink may lose up to ~20 ms of its head to silence in the
-# monitor (the sink rewinds over what it had rendered); 50 ms leaves room.
-SILENT_HEAD = 2 * 2205
 # Silence this long (frames) parts one play from the next in a recording.
 GAP = 2205
-# 1000 Hz by the digit buttons: its wave repeats only every 4800 frames, so no short period can
-# hide a slipped or lost stretch. (440 Hz repeats every 100 frames.)
-THOUSAND_HERTZ = ["Button2"] + ["Button7"] * 4 + ["Button8"] * 4
 FAILED = "音源が対応できません！"
 LOST = "音源が使えなくなったため、音が止まりました。"
-
-
-def check(condition, message):
-    if not condition:
-        raise TestFailure(message)
-
-
-def windows_path(path):
-    return "Z:" + path.replace("/", "\\")
 
 
 def samples_of(path):

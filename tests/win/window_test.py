@@ -26,6 +26,7 @@ import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from wine_session import WINE, TestFailure, WineSession  # noqa: E402
+from checks import check, windows_path  # noqa: E402  (tests/support, through wine_session)
 
 # The name Windows shows for the program, its shortcut, uninstall entry and installer alike.
 NAME = "正弦波発信器 Quarnel"
@@ -38,15 +39,6 @@ PROBE_STEPS = ["Button3", "Button3", "Button10", "Button1", "Button1", "Button1"
 # The installer's and the uninstaller's box while Quarnel runs from the folder (setup_driver's line).
 RUNNING_BOX = "box %s が起動しています。\\n終了してから「再試行」を押してください。" % NAME
 UNINSTALL_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Quarnel"
-
-
-def check(ok, what):
-    if not ok:
-        raise TestFailure(what)
-
-
-def windows_path(path):
-    return "Z:" + os.path.abspath(path).replace("/", "\\")
 
 
 def run(w, name, argv, timeout=120):
