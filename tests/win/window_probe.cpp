@@ -302,7 +302,11 @@ void CheckSave(const Program& p, FormFixture& f, const std::wstring& folder, con
     Check(ReadFile(target) == first, "answering no changed the file");
 
     save(target);
-    if (HWND yes = WaitForDialog(p, L"情報", IDYES)) Press(yes, IDYES);
+    if (HWND yes = WaitForDialog(p, L"情報", IDYES)) {
+        Press(yes, IDYES);
+    } else {
+        Check(false, "no question before replacing, the second time");
+    }
     WaitFor([&] { return ReadFile(target) == expected(); });
     Check(ReadFile(target) == expected(), "answering yes did not replace the file");
 
