@@ -34,9 +34,8 @@ export const SAMPLE_RATE = 44100;
 const LEAD_SECONDS = 0.05;
 // The same from a context that has only just started running. WebKitGTK's output loses some
 // frames of whatever comes in its first tenth of a second or so on a busy machine (seen on two
-// cores: up to 300 frames silent); then it is silence that goes missing. A starved WebKitGTK
-// may also break off just after the sound's own first frames, at any lead (seen with twelve busy
-// loops on four cores, once in ten plays: 22 frames, 97 silent, 15 skipped); no lead avoids that.
+// cores: up to 300 frames silent); then it is silence that goes missing. What breaks off after
+// a sound's own first frames, at any lead, carryZeros avoids.
 const START_LEAD_SECONDS = 0.2;
 // How long a closed output keeps its context running before closing it.
 const IDLE_CLOSE_MS = 1000;
@@ -91,6 +90,21 @@ function nextDown(x) {
  *            timer: ReturnType<typeof setTimeout> | 0, scheduled: boolean}} Start
  */
 /** @typedef {ReturnType<typeof setTimeout> | 0} TimerId */
+
+// Zeros from now up to a stream's first frame. A starved WebKitGTK breaks off just after the
+// first sound its output carries when it carried none before (a few frames, then a gap and a
+// skip); carrying zeros first, which add nothing to the sound, it starts steadily.
+/**
+ * @param {AudioContext} context
+ * @param {number} from
+ * @param {number} to
+ */
+function carryZeros(context, from, to) {
+    const zeros = context.createBufferSource();
+    zeros.buffer = context.createBuffer(2, Math.max(1, to - from), context.sampleRate);
+    zeros.connect(context.destination);
+    zeros.start();
+}
 
 export class WebAudioOutput {
     /** @param {Notify} notify */
@@ -241,6 +255,7 @@ export class WebAudioOutput {
         if (this.queued.length === 0 || this.nextFrame <= now) {
             const lead = Math.max(context.currentTime + LEAD_SECONDS, this.runningSince + START_LEAD_SECONDS);
             this.nextFrame = Math.max(this.nextFrame, Math.ceil(lead * rate));
+            if (this.queued.length === 0) carryZeros(context, Math.floor(now), this.nextFrame);
         }
         const startTime = frameTime(this.nextFrame, rate);
         // At another context rate the browser resamples; the buffer lasts as long all the same.

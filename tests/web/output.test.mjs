@@ -23,7 +23,7 @@ class StandInContext extends EventTarget {
         this.time = null;  // a fixed clock, or null for real time from the start
         this.startedAt = 0;
         this.buffersMade = 0;
-        this.sources = [];
+        this.allSources = [];
         this.sessionTypeAtStart = undefined;
         StandInContext.made.push(this);
     }
@@ -63,7 +63,20 @@ class StandInContext extends EventTarget {
     createBuffer(channels, length, sampleRate) {
         ++this.buffersMade;
         const data = Array.from({length: channels}, () => new Float32Array(length));
-        return {length, sampleRate, copyToChannel: (from, c) => data[c].set(from), data};
+        const buffer = {length, sampleRate, copied: false, data, copyToChannel: (from, c) => {
+            buffer.copied = true;
+            data[c].set(from);
+        }};
+        return buffer;
+    }
+
+    // The stream's sources; those of buffers never written carry zeros ahead of it.
+    get sources() {
+        return this.allSources.filter((s) => s.buffer?.copied);
+    }
+
+    get carriers() {
+        return this.allSources.filter((s) => s.buffer && !s.buffer.copied);
     }
 
     createBufferSource() {
@@ -77,7 +90,7 @@ class StandInContext extends EventTarget {
                 source.stopAt = when;
             },
         };
-        this.sources.push(source);
+        this.allSources.push(source);
         return source;
     }
 }
@@ -133,6 +146,8 @@ describe('a stream of buffers', () => {
             const first = Math.ceil(starts[0]);
             const wrong = starts.filter((at, i) => Math.ceil(at) !== first + i * length || first + i * length - at > 1e-6);
             assert.deepEqual(wrong, [], `${wrong.length} of ${count} starts off their frame`);
+            // Zeros carry the output from now up to the first frame, once for the stream.
+            assert.deepEqual(context.carriers.map((s) => [s.when ?? 0, s.buffer.length]), [[0, first - Math.floor(0.2 * rate)]]);
             output.close(handle);
         });
     }
@@ -154,7 +169,7 @@ describe('a stream of buffers', () => {
             await until('done', () => events.length === played + 2);
             output.write(handle, played % 2 + 1, silence);
         }
-        assert.equal(context.buffersMade, 2);
+        assert.equal(context.buffersMade - context.carriers.length, 2);
         output.close(handle);
     });
 });
