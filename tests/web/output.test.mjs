@@ -374,6 +374,36 @@ describe('a play as the clock and the page run', () => {
         output.close(handle);
     });
 
+    // A context that the browser holds back (Safari, during a call) may still start: only the
+    // start's own wait ends the play, not a state change before it.
+    test('a state change before the context has run is no loss by itself', {timeout: 5000}, async () => {
+        StandInContext.resume = 'never';
+        const {output, events} = makeOutput();
+        const handle = output.open();
+        StandInContext.made[0].setState('interrupted');
+        await new Promise((resolve) => setTimeout(resolve, 50));
+        assert.deepEqual(events, []);
+        output.close(handle);
+    });
+
+    // A context that stops mid-play says why, and its clock stands meanwhile: the play is lost
+    // once, for the reason the context gives, not a second time as a stall.
+    test('a context suspended mid-play is lost once, as suspended', {timeout: 5000}, async () => {
+        const {output, events} = makeOutput((h) => {
+            output.write(h, 1, silence);
+            output.write(h, 2, silence);
+        });
+        output.open();
+        await output.heard();
+        const context = StandInContext.made[0];
+        context.time = context.currentTime;
+        context.state = 'suspended';  // its event not yet delivered, as Chromium's comes late
+        await new Promise((resolve) => setTimeout(resolve, 450));
+        context.dispatchEvent(new Event('statechange'));
+        await until('the loss', () => events.includes('close'));
+        assert.deepEqual(events, ['open', 'lost suspended', 'done 1', 'done 2', 'close']);
+    });
+
     // A second play soon after the first reuses the running context, which has started already
     // (and on an iPad needed the user's touch); an idle one is closed to free the output.
     test('a play within a second of the last reuses its context; an idle context is closed', {timeout: 5000}, async () => {
