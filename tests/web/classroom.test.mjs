@@ -54,7 +54,9 @@ describe('touch screens', () => {
         await chromium.raw.setViewport({...SCREENS[1].viewport, isMobile: true, hasTouch: true});
         await openPage(chromium, site.url);
         await chromium.raw.setViewport({...SCREENS[2].viewport, isMobile: true, hasTouch: true});
-        await waitFor('the window to fit the upright screen', probe(chromium, () =>
+        // The new size may reach the page after setViewport has returned: until the page sees the
+        // screen upright, its old width would pass the wait.
+        await waitFor('the window to fit the upright screen', probe(chromium, () => innerWidth < innerHeight &&
             document.getElementById('window').getBoundingClientRect().right <= innerWidth + 0.5), 5000).catch(() => {});
         await expectFitted(SCREENS[2].viewport);
     });
