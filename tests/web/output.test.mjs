@@ -108,6 +108,19 @@ function makeOutput(onOpen = () => {}) {
     return {output, events};
 }
 
+// A play whose two buffers sound, with the context's clock held where it stands.
+async function soundingWithClockHeld() {
+    const {output, events} = makeOutput((h) => {
+        output.write(h, 1, silence);
+        output.write(h, 2, silence);
+    });
+    output.open();
+    await output.heard();
+    const context = StandInContext.made[0];
+    context.time = context.currentTime;
+    return {output, events, context};
+}
+
 async function until(what, predicate) {
     while (!predicate()) await new Promise((resolve) => setTimeout(resolve, 1));
     return what;
@@ -265,14 +278,7 @@ describe('the start of a play', () => {
     });
 
     test('a clock that stops mid-play loses the play within a second', async () => {
-        const {output, events} = makeOutput((h) => {
-            output.write(h, 1, silence);
-            output.write(h, 2, silence);
-        });
-        output.open();
-        await output.heard();
-        const context = StandInContext.made[0];
-        context.time = context.currentTime;
+        const {events} = await soundingWithClockHeld();
         const stopped = Date.now();
         // Told within the second, or not at all.
         await until('the loss', () => events.includes('close') || Date.now() - stopped > 1000);
@@ -389,14 +395,7 @@ describe('a play as the clock and the page run', () => {
     // A context that stops mid-play says why, and its clock stands meanwhile: the play is lost
     // once, for the reason the context gives, not a second time as a stall.
     test('a context suspended mid-play is lost once, as suspended', {timeout: 5000}, async () => {
-        const {output, events} = makeOutput((h) => {
-            output.write(h, 1, silence);
-            output.write(h, 2, silence);
-        });
-        output.open();
-        await output.heard();
-        const context = StandInContext.made[0];
-        context.time = context.currentTime;
+        const {output, events, context} = await soundingWithClockHeld();
         context.state = 'suspended';  // its event not yet delivered, as Chromium's comes late
         await new Promise((resolve) => setTimeout(resolve, 450));
         context.dispatchEvent(new Event('statechange'));
