@@ -318,15 +318,13 @@ function keepFocusFromPointer() {
 
 /** @param {KeyboardEvent} event */
 function keyName(event) {
-    switch (event.key) {
-        case ' ': return 'Space';
-        case 'ArrowUp': return 'Up';
-        case 'ArrowDown': return 'Down';
-        case 'ArrowLeft': return 'Left';
-        case 'ArrowRight': return 'Right';
-    }
-    if (event.key.length !== 1) return '';
-    return /[a-z]/i.test(event.key) ? event.key.toUpperCase() : event.key;
+    /** @type {Record<string, string>} */
+    const named = {' ': 'Space', ArrowUp: 'Up', ArrowDown: 'Down', ArrowLeft: 'Left', ArrowRight: 'Right'};
+    const key = named[event.key] ?? (event.key.length !== 1 ? '' : /[a-z]/i.test(event.key) ? event.key.toUpperCase() : event.key);
+    // With Shift a letter, an arrow or Space is another key, as on the desktop; a sign typed with
+    // Shift ("+" on most layouts) is that sign.
+    if (key && event.shiftKey && (event.key in named || /[a-z]/i.test(event.key))) return `Shift+${key}`;
+    return key;
 }
 
 function registerServiceWorker() {

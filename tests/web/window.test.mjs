@@ -206,6 +206,8 @@ const KEYS = [
     {name: 'Up after a mouse click on the timer slider is the volume\'s', mouse: 'TrackBar1', key: 'ArrowUp', clicks: ['TrackBar1', 'LeftVolBar=3']},
     // The browser's own zoom, which the page leaves alone.
     ...['+', '=', '-', '0'].map((key) => ({name: `Ctrl+${key} is the browser's`, key, modifiers: ['Control'], clicks: [], browsers: true})),
+    // With Shift these are other keys, which the table does not have, and the browser keeps them.
+    ...['q', 'p', 'ArrowUp', ' '].map((key) => ({name: `Shift+${key} is not ${key}`, key, modifiers: ['Shift'], clicks: [], browsers: true})),
     {name: 'q with the file menu open does nothing', menu: true, key: 'q', clicks: []},
     {name: 'q once Escape has closed the menu', key: 'q', clicks: ['Button1'], keepFocus: true},
 ];
