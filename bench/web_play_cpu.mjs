@@ -1,8 +1,11 @@
-// The CPU of all the browser's processes while the page plays, against a page that plays one
-// OscillatorNode with the same latencyHint ('playback') and rate, for bench/measure-web. Each
-// round plays the page's timed play (タイマー発信) at 11 s and then the oscillator, each in a fresh document,
-// into a private PulseAudio null sink; the CPU time of every thread of the browser's process tree
-// (/proc/*/task/*/schedstat) is summed over the same window of each play. Chromium and Firefox.
+// The CPU of all the browser's processes while the page plays, against two floors, for
+// bench/measure-web: a page that plays one OscillatorNode with the same latencyHint ('playback')
+// and rate, and the same page with a native <progress> of the progress bar's size and maximum
+// whose value moves by one step every 100 ms, as the page's bar does: the least a page can do
+// that shows the same moving bar. Each round plays the page's timed play (タイマー発信) at 11 s and
+// then the two floors, each in a fresh document, into a private PulseAudio null sink; the CPU
+// time of every thread of the browser's process tree (/proc/*/task/*/schedstat) is summed over
+// the same window of each play. Chromium and Firefox.
 // Usage: node bench/web_play_cpu.mjs [rounds] [site folder...]   (default: build/web/site)
 import fs from 'node:fs';
 import path from 'node:path';
@@ -19,19 +22,32 @@ const WINDOW_MS = 8000;
 // QUARNEL_BENCH_THREADS=1: also the busiest threads of each window, by process and thread name.
 const SHOW_THREADS = Boolean(process.env.QUARNEL_BENCH_THREADS);
 
-const oscillatorPage = () => {
+// bar: null, or the bar's {width, height, max} in CSS pixels and steps.
+const oscillatorPage = (bar) => {
     const button = document.createElement('button');
     button.id = 'play';
     button.textContent = 'play';
+    let progress = null;
+    if (bar) {
+        progress = document.createElement('progress');
+        progress.max = bar.max;
+        progress.value = 0;
+        progress.style.cssText = `display: block; box-sizing: border-box; margin: 0; width: ${bar.width}px; height: ${bar.height}px;`;
+    }
     button.addEventListener('click', () => {
         const context = new AudioContext({sampleRate: 44100, latencyHint: 'playback'});
         const oscillator = new OscillatorNode(context, {frequency: 440});
         const gain = new GainNode(context, {gain: 0.2});
         oscillator.connect(gain).connect(context.destination);
         oscillator.start();
-        window.stopPlay = () => context.close();
+        const timer = progress ? setInterval(() => { progress.value = Math.min(progress.value + 1, progress.max); }, 100) : 0;
+        window.stopPlay = () => {
+            clearInterval(timer);
+            return context.close();
+        };
     });
     document.body.append(button);
+    if (progress) document.body.append(progress);
 };
 
 // Every process under pid, and pid.
@@ -124,7 +140,10 @@ try {
         const {page} = await openBrowser(engine, session, {env: pulse.env});
         const pid = page.browser.process().pid;
         const results = SITES.map(() => []);
-        const floor = [];
+        const floors = [{name: 'one OscillatorNode', bar: false, cpu: []},
+            {name: 'one OscillatorNode and the moving <progress>', bar: true, cpu: []}];
+        // The page's bar as the timed play shows it, read from the first site.
+        let bar = null;
         for (let round = 0; round < ROUNDS; ++round) {
             for (let i = 0; i < SITES.length; ++i) {
                 await page.goto(servers[i].url);
@@ -137,24 +156,36 @@ try {
                 // タイマー発信, hidden in the window as on the desktop, from a gesture of the bench.
                 await page.evaluate(() => document.getElementById('Button14').click());
                 await waitFor('the play', () => page.evaluate(() => document.getElementById('PlayBtn').disabled), 5000);
+                if (!bar) {
+                    bar = await page.evaluate(() => {
+                        const progress = /** @type {HTMLProgressElement} */ (document.getElementById('ProgressBar1'));
+                        return {width: progress.offsetWidth, height: progress.offsetHeight, max: progress.max};
+                    });
+                }
                 await sleep(SETTLE_MS);
                 results[i].push(await measure(pid));
             }
-            await page.goto(`${servers[0].url}test/empty.html`);
-            await page.evaluate(oscillatorPage);
-            await page.click('#play');
-            await sleep(SETTLE_MS);
-            floor.push(await measure(pid));
-            await page.evaluate(() => window.stopPlay());
+            for (const floor of floors) {
+                await page.goto(`${servers[0].url}test/empty.html`);
+                await page.evaluate(oscillatorPage, floor.bar ? bar : null);
+                await page.click('#play');
+                await sleep(SETTLE_MS);
+                floor.cpu.push(await measure(pid));
+                await page.evaluate(() => window.stopPlay());
+            }
         }
-        const f = median(floor);
         console.log(`${engine}: CPU of all the browser's processes while playing, medians of ${ROUNDS} interleaved rounds of ${WINDOW_MS / 1000} s`);
-        console.log(`  one OscillatorNode ${f.toFixed(2)} % (${floor.map((x) => x.toFixed(2)).join(' ')})`);
+        for (const floor of floors) {
+            const size = floor.bar ? ` (${bar.width} x ${bar.height}, ${bar.max} steps)` : '';
+            console.log(`  ${floor.name}${size}: ${median(floor.cpu).toFixed(2)} % (${floor.cpu.map((x) => x.toFixed(2)).join(' ')})`);
+        }
         for (let i = 0; i < SITES.length; ++i) {
             const m = median(results[i]);
-            const ratios = results[i].map((x, r) => x / floor[r]);
-            console.log(`  ${SITES[i]}: ${m.toFixed(2)} % (${results[i].map((x) => x.toFixed(2)).join(' ')}); ratio ${(m / f).toFixed(2)}, ` +
-                `median of the rounds' ratios ${median(ratios).toFixed(2)}`);
+            console.log(`  ${SITES[i]}: ${m.toFixed(2)} % (${results[i].map((x) => x.toFixed(2)).join(' ')})`);
+            for (const floor of floors) {
+                const ratios = results[i].map((x, r) => x / floor.cpu[r]);
+                console.log(`    against ${floor.name}: ratio ${(m / median(floor.cpu)).toFixed(2)}, median of the rounds' ratios ${median(ratios).toFixed(2)}`);
+            }
         }
         await page.close();
     }
