@@ -54,10 +54,11 @@ describe('touch screens', () => {
         await chromium.raw.setViewport({...SCREENS[1].viewport, isMobile: true, hasTouch: true});
         await openPage(chromium, site.url);
         await chromium.raw.setViewport({...SCREENS[2].viewport, isMobile: true, hasTouch: true});
-        // The new size may reach the page after setViewport has returned: until the page sees the
-        // screen upright, its old width would pass the wait.
-        await waitFor('the window to fit the upright screen', probe(chromium, () => innerWidth < innerHeight &&
-            document.getElementById('window').getBoundingClientRect().right <= innerWidth + 0.5), 5000).catch(() => {});
+        // The page refits at its resize event, which may come after setViewport has returned. Its
+        // innerWidth is no measure meanwhile: zoomed out to the unfitted window, it is 1021 px,
+        // which the window's old right edge (1020.6) passes.
+        await waitFor('the window to fit the upright screen', () => chromium.evaluate((width) => innerWidth < innerHeight &&
+            document.getElementById('window').getBoundingClientRect().right <= width + 0.5, SCREENS[2].viewport.width), 5000).catch(() => {});
         await expectFitted(SCREENS[2].viewport);
     });
 
