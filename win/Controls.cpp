@@ -20,11 +20,13 @@ namespace {
 // its list up in a window property at every message, and under Wine each look-up is a call to
 // the server, several for every control's first paint.
 void StandInFront(HWND w, WNDPROC proc) {
-    ::SetWindowLongPtrW(w, GWLP_USERDATA, ::SetWindowLongPtrW(w, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(proc)));
+    const LONG_PTR own = ::SetWindowLongPtrW(w, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(proc));
+    ::SetWindowLongPtrW(w, GWLP_USERDATA, own);
 }
 
 LRESULT CallOwn(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
-    return ::CallWindowProcW(reinterpret_cast<WNDPROC>(::GetWindowLongPtrW(w, GWLP_USERDATA)), w, msg, wp, lp);
+    const auto own = reinterpret_cast<WNDPROC>(::GetWindowLongPtrW(w, GWLP_USERDATA));
+    return ::CallWindowProcW(own, w, msg, wp, lp);
 }
 
 bool HasFrame(HWND w) {
