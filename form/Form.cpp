@@ -58,7 +58,9 @@ std::function<void(Args...)> Form::Answer(std::type_identity_t<std::function<voi
 }
 
 Form::Form(FormFace& face, std::unique_ptr<AudioOutput> audio, FormPlatform platform)
-    : face_(face), platform_(std::move(platform)), audio_(std::move(audio)), saveFolder_(platform_.saveFolder),
+    : face_(face),
+      platform_(std::move(platform)),
+      audio_(std::move(audio)),
       self_(std::make_shared<Form*>(this)) {
     // A save asks for the date; a form without a clock is a fault of its front end.
     if (!platform_.today) throw std::invalid_argument("Form: no clock for today's date");
@@ -431,9 +433,10 @@ void Form::WaveS1Click() {
     const std::string proposed = ProposedWaveName(state_.left.frequency);
     std::string initial = proposed;
     const std::string_view separators = platform_.pathSeparators;
-    if (!saveFolder_.empty()) {
-        initial = saveFolder_;
-        if (separators.find(saveFolder_.back()) == std::string_view::npos) initial += separators.front();
+    if (!saveFolder_) saveFolder_ = platform_.saveFolder ? platform_.saveFolder() : std::string();
+    if (const std::string& folder = *saveFolder_; !folder.empty()) {
+        initial = folder;
+        if (separators.find(folder.back()) == std::string_view::npos) initial += separators.front();
         initial += proposed;
     }
     face_.AskSaveFileName({kSaveTitle, kSaveFilterDescription, kSaveFilterPattern, std::move(initial)},

@@ -3,6 +3,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -22,8 +23,10 @@ struct FormPlatform {
     std::function<CivilDate()> today;
     // The characters that end a folder's name in a file name; the first joins a folder and a name.
     std::string pathSeparators = "/";
-    // Where the save dialog opens the first time; empty where the front end has no folders.
-    std::string saveFolder;
+    // Where the save dialog opens the first time, asked when it first opens (finding the folder
+    // may load system libraries the window's start does not need); none, or an empty answer,
+    // where the front end has no folders.
+    std::function<std::string()> saveFolder;
 };
 
 // The window's behaviour, whatever draws it: owns the GeneratorState and runs every handler. It
@@ -147,7 +150,7 @@ private:
     ViewImage view_;
     bool toneStale_ = false;     // buffer A and the trace lag behind the controls
     bool deviceOpened_ = false;  // the open notice of the play's device has come
-    std::string saveFolder_;
+    std::optional<std::string> saveFolder_;  // the platform's, until a save has chosen another
     int dialogs_ = 0;              // dialogs open, waiting for their answer
     std::shared_ptr<Form*> self_;  // answers that arrive after the form has gone find null
 };

@@ -77,8 +77,9 @@ TDualWaveGen::TDualWaveGen(AudioOutputFactory audio, std::unique_ptr<Dialogs> di
     BuildControls();
     ConnectHandlers();
     BindKeys();
+    const auto home = [] { return QDir::homePath().toStdString(); };
     form_ = std::make_unique<Form>(static_cast<FormFace&>(*this), std::move(output),
-                                   FormPlatform{LocalToday, "/", QDir::homePath().toStdString()});
+                                   FormPlatform{LocalToday, "/", home});
 }
 
 TDualWaveGen::~TDualWaveGen() {

@@ -15,10 +15,39 @@ namespace quarnel {
 
 namespace {
 
+// Each control's messages go through one of the procedures below first, set in place of the
+// control's own, which is kept in the control's GWLP_USERDATA. Not SetWindowSubclass: that looks
+// its list up in a window property at every message, and under Wine each look-up is a call to
+// the server, several for every control's first paint.
+void StandInFront(HWND w, WNDPROC proc) {
+    const LONG_PTR own = ::SetWindowLongPtrW(w, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(proc));
+    ::SetWindowLongPtrW(w, GWLP_USERDATA, own);
+}
+
+LRESULT CallOwn(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+    const auto own = reinterpret_cast<WNDPROC>(::GetWindowLongPtrW(w, GWLP_USERDATA));
+    return ::CallWindowProcW(own, w, msg, wp, lp);
+}
+
+bool HasFrame(HWND w) {
+    RECT window{}, client{};
+    ::GetWindowRect(w, &window);
+    ::GetClientRect(w, &client);
+    return window.right - window.left != client.right || window.bottom - window.top != client.bottom;
+}
+
+// A control without a frame has nothing to paint outside its client area, but Wine still takes a
+// window DC for it at its first paint, which costs more than the control's own drawing. A frame a
+// control gives itself (a progress bar without a theme has an edge) is still painted.
+LRESULT CALLBACK AnyControl(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_NCPAINT && !HasFrame(w)) return 0;
+    return CallOwn(w, msg, wp, lp);
+}
+
 // A click on a button presses it without taking the focus, as on the Linux desktop: after a click
 // on "+", Space still plays. The button's own mouse handling would focus it, so the mouse is
 // handled here; Tab, Space and Enter still reach the button as before.
-LRESULT CALLBACK ClickWithoutFocus(HWND w, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR) {
+LRESULT CALLBACK ClickWithoutFocus(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
     const auto inside = [w, lp] {
         RECT r{};
         ::GetClientRect(w, &r);
@@ -47,16 +76,16 @@ LRESULT CALLBACK ClickWithoutFocus(HWND w, UINT msg, WPARAM wp, LPARAM lp, UINT_
             ::SendMessageW(w, BM_SETSTATE, FALSE, 0);
             return 0;
         default:
-            return ::DefSubclassProc(w, msg, wp, lp);
+            return AnyControl(w, msg, wp, lp);
     }
 }
 
 // A click on a slider moves or drags it, and hands the focus back to where it was: after a click
 // on the volume, the arrows move the timer.
-LRESULT CALLBACK SlideWithoutFocus(HWND w, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR) {
-    if (msg != WM_LBUTTONDOWN && msg != WM_LBUTTONDBLCLK) return ::DefSubclassProc(w, msg, wp, lp);
+LRESULT CALLBACK SlideWithoutFocus(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg != WM_LBUTTONDOWN && msg != WM_LBUTTONDBLCLK) return AnyControl(w, msg, wp, lp);
     const HWND before = ::GetFocus();
-    const LRESULT r = ::DefSubclassProc(w, msg, wp, lp);
+    const LRESULT r = CallOwn(w, msg, wp, lp);
     if (before != w && ::GetFocus() == w) ::SetFocus(before ? before : ::GetParent(w));
     return r;
 }
@@ -136,9 +165,11 @@ void MainWindow::BuildControls() {
             reinterpret_cast<HMENU>(static_cast<INT_PTR>(kControlBase + i)), instance, this);
         controls_[c.name] = w;
         ::SendMessageW(w, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-        if (c.kind == ControlKind::Button) ::SetWindowSubclass(w, ClickWithoutFocus, 0, 0);
+        if (c.kind != ControlKind::PaintBox)
+            StandInFront(w, c.kind == ControlKind::Button     ? ClickWithoutFocus
+                            : c.kind == ControlKind::TrackBar ? SlideWithoutFocus
+                                                              : AnyControl);
         if (c.kind == ControlKind::TrackBar) {
-            ::SetWindowSubclass(w, SlideWithoutFocus, 0, 0);
             ::SendMessageW(w, TBM_SETRANGE, FALSE, MAKELPARAM(c.minimum, c.maximum));
             ::SendMessageW(w, TBM_SETTICFREQ, 1, 0);
             ::SendMessageW(w, TBM_SETPAGESIZE, 0, 1);

@@ -23,6 +23,7 @@ LRESULT CALLBACK MainWindow::ViewProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         return 0;
     }
     if (msg == WM_ERASEBKGND) return 1;
+    if (msg == WM_NCPAINT) return 0;  // no frame: nothing outside the raster to paint (Controls.cpp)
     return ::DefWindowProcW(hwnd, msg, wp, lp);
 }
 

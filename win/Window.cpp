@@ -111,9 +111,10 @@ bool MainWindow::Create(int show) {
     };
     std::unique_ptr<WaveOutOutput> output = MakeWindowOutput(std::move(post));
     output_ = output.get();
-    // The save dialog opens in the user's documents the first time.
+    // The save dialog opens in the user's documents the first time; shell32, which finds them, is
+    // loaded then.
     form_ = std::make_unique<Form>(static_cast<FormFace&>(*this), std::move(output),
-                                   FormPlatform{LocalToday, "\\/", DocumentsFolder()});
+                                   FormPlatform{LocalToday, "\\/", DocumentsFolder});
 
     ::ShowWindow(hwnd_, show);
     ::UpdateWindow(hwnd_);

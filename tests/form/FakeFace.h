@@ -141,11 +141,17 @@ struct FormFixture {
     FakeAudioOutput* fake = nullptr;
     std::unique_ptr<Form> form;
 
+    int foldersAsked = 0;  // how often the form asked where the save dialog opens first
+
     explicit FormFixture(std::string saveFolder = {}, std::string separators = "/") {
         auto out = std::make_unique<FakeAudioOutput>([this](const DeviceNotification& n) { queued.push_back(n); });
         fake = out.get();
+        auto folder = [this, saveFolder = std::move(saveFolder)] {
+            ++foldersAsked;
+            return saveFolder;
+        };
         form = std::make_unique<Form>(face, std::move(out),
-                                      FormPlatform{[this] { return today; }, std::move(separators), std::move(saveFolder)});
+                                      FormPlatform{[this] { return today; }, std::move(separators), folder});
     }
     const GeneratorState& State() const { return form->State(); }
     void Pump() {

@@ -44,6 +44,24 @@ TEST(FormSave, WithoutFoldersTheNameIsProposedAlone) {
     EXPECT_EQ(f.face.pending.front().request.proposed, "440Hz.wav");
 }
 
+// Finding the folder may load system libraries, so it is asked when the first dialog opens, and
+// once: a cancelled dialog asks nothing more, a chosen folder replaces it.
+TEST(FormSave, TheFolderIsAskedWhenTheFirstDialogOpensAndOnce) {
+    SaveFixture f;
+    EXPECT_EQ(f.foldersAsked, 0);
+    f.form->Click("WaveS1");
+    EXPECT_EQ(f.foldersAsked, 1);
+    EXPECT_EQ(f.face.pending.front().request.proposed, "/home/pupil/440Hz.wav");
+    f.face.AnswerSave(std::nullopt);
+    f.form->Click("WaveS1");
+    EXPECT_EQ(f.face.pending.front().request.proposed, "/home/pupil/440Hz.wav");
+    f.face.AnswerSave("/d/tone.wav");
+    f.face.FinishStore();
+    f.form->Click("WaveS1");
+    EXPECT_EQ(f.face.pending.front().request.proposed, "/d/440Hz.wav");
+    EXPECT_EQ(f.foldersAsked, 1);
+}
+
 TEST(FormSave, ExtensionRules) {
     const struct {
         const char* chosen;
