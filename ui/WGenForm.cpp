@@ -49,7 +49,8 @@ public:
 
 }  // namespace
 
-TDualWaveGen::TDualWaveGen(AudioOutputFactory audio, std::unique_ptr<Dialogs> dialogs, QWidget* parent)
+TDualWaveGen::TDualWaveGen(AudioOutputFactory audio, std::unique_ptr<Dialogs> dialogs, QWidget* parent,
+                           FormStart start)
     : QMainWindow(parent), dialogs_(dialogs ? std::move(dialogs) : MakeQtDialogs()) {
     // Notifications come from the device's thread; they are handled here, on the UI thread,
     // one at a time and in the order they were posted. They wait in a queue under a mutex of
@@ -78,7 +79,7 @@ TDualWaveGen::TDualWaveGen(AudioOutputFactory audio, std::unique_ptr<Dialogs> di
     ConnectHandlers();
     BindKeys();
     form_ = std::make_unique<Form>(static_cast<FormFace&>(*this), std::move(output),
-                                   FormPlatform{LocalToday, "/", QDir::homePath().toStdString()});
+                                   FormPlatform{LocalToday, "/", QDir::homePath().toStdString()}, std::move(start));
 }
 
 TDualWaveGen::~TDualWaveGen() {
