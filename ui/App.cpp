@@ -102,15 +102,10 @@ int RunApplication(int& argc, char** argv, const std::function<void(TDualWaveGen
     QApplication::setDesktopFileName(QStringLiteral("quarnel"));
     InstallQtJapanese(app);
     InstallFontFallbacks();
-    // The first look at the font database fills it: fontconfig's list of every installed font,
-    // about 2 million instructions, which needs the display connection. QFontDatabase is
-    // thread-safe; filled here, it overlaps the window's first steps, which need no font, and
-    // the window's font waits for it.
-    std::jthread fontDatabase = BesideStartUp(WarnWithoutJapaneseFont);
+    WarnWithoutJapaneseFont();
 
     startState.join();
     TDualWaveGen window({}, {}, nullptr, std::move(start));
-    fontDatabase.join();
     window.adjustSize();
     if (const QScreen* screen = window.screen()) {
         window.setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, window.size(),

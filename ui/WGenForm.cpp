@@ -69,13 +69,12 @@ TDualWaveGen::TDualWaveGen(AudioOutputFactory audio, std::unique_ptr<Dialogs> di
     setWindowTitle(QString::fromUtf8(kWindowTitle));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    InstallAccessibleValues();
-    // The menu bar needs no font until it is measured, and then takes the window's: it is built
-    // first, while the font database may still be filling beside it (RunApplication).
-    BuildMenu();
     QFont font(WindowFontFamily());
     font.setPixelSize(kWindowFontPixels);
     setFont(font);
+
+    InstallAccessibleValues();
+    BuildMenu();
     BuildControls();
     ConnectHandlers();
     BindKeys();
