@@ -42,7 +42,24 @@ int InitialInterval(const char* timer) {
     return 0;
 }
 
+// Both channels' amplitude for a volume slider position; one outside the table keeps it.
+void SetVolume(GeneratorState& state, int position) {
+    if (position >= 0 && position < static_cast<int>(kVolumeTable.size()))
+        state.left.amplitude = kVolumeTable[static_cast<std::size_t>(position)];
+    state.right.amplitude = state.left.amplitude;
+}
+
 }  // namespace
+
+FormStart MakeFormStart() {
+    FormStart start;
+    InitGeneratorState(start.state);
+    // The first play sounds as the volume slider stands.
+    SetVolume(start.state, Initial("LeftVolBar"));
+    SynthWave(start.state);
+    DrawView(start.state.mainTrace, start.state.shadowTrace, kViewWidth, kViewHeight, start.view);
+    return start;
+}
 
 template <typename... Args>
 std::function<void(Args...)> Form::Answer(std::type_identity_t<std::function<void(Args...)>> then) {
@@ -57,7 +74,7 @@ std::function<void(Args...)> Form::Answer(std::type_identity_t<std::function<voi
     };
 }
 
-Form::Form(FormFace& face, std::unique_ptr<AudioOutput> audio, FormPlatform platform)
+Form::Form(FormFace& face, std::unique_ptr<AudioOutput> audio, FormPlatform platform, FormStart start)
     : face_(face),
       platform_(std::move(platform)),
       audio_(std::move(audio)),
@@ -71,19 +88,21 @@ Form::Form(FormFace& face, std::unique_ptr<AudioOutput> audio, FormPlatform plat
     ui_.progressTimer.interval = InitialInterval(kProgressTimer);
     face_.SetTimer(kEndTimer, ui_.endTimer.interval, false);
     face_.SetTimer(kProgressTimer, ui_.progressTimer.interval, false);
-    FormCreate();
+    FormCreate(std::move(start));
 }
 
 Form::~Form() {
     FormDestroy();
 }
 
-void Form::FormCreate() {
-    InitGeneratorState(state_);
-    // The first play sounds as the volume slider stands.
-    SetVolume(ui_.volume);
+// The start state is what InitGeneratorState, the volume slider's position and the first
+// ToneChange give; it is shown as ToneChange shows a new tone.
+void Form::FormCreate(FormStart start) {
+    state_ = std::move(start.state);
+    view_ = std::move(start.view);
+    toneStale_ = false;
     ShowFrequency();
-    ToneChange();
+    face_.RepaintView();
 }
 
 void Form::FormDestroy() {
@@ -279,14 +298,8 @@ void Form::SetFrequency(int hz) {
 
 void Form::LeftVolBarChange(int position) {
     ui_.volume = position;
-    SetVolume(position);
+    SetVolume(state_, position);
     ToneChange();
-}
-
-void Form::SetVolume(int position) {
-    if (position >= 0 && position < static_cast<int>(kVolumeTable.size()))
-        state_.left.amplitude = kVolumeTable[static_cast<std::size_t>(position)];
-    state_.right.amplitude = state_.left.amplitude;
 }
 
 void Form::Button11Click() {

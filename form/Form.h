@@ -29,13 +29,24 @@ struct FormPlatform {
     std::function<std::string()> saveFolder;
 };
 
+// What the form starts with: the generator's state after the start-up sequence and the first
+// refill and trace of buffer A, and the view's first image. It depends on nothing but the
+// program, so a front end may make it on another thread while its toolkit starts.
+struct FormStart {
+    GeneratorState state;
+    ViewImage view;
+};
+FormStart MakeFormStart();
+
 // The window's behaviour, whatever draws it: owns the GeneratorState and runs every handler. It
 // speaks to its front end only through the face; everything runs on the UI thread, and the
 // device's notifications must reach OnDeviceNotification there.
 class Form {
 public:
-    // The face must accept calls at once: creating the form runs FormCreate.
-    Form(FormFace& face, std::unique_ptr<AudioOutput> audio, FormPlatform platform);
+    // The face must accept calls at once: creating the form runs FormCreate, which shows the
+    // start state.
+    Form(FormFace& face, std::unique_ptr<AudioOutput> audio, FormPlatform platform,
+         FormStart start = MakeFormStart());
     ~Form();
     Form(const Form&) = delete;
     Form& operator=(const Form&) = delete;
@@ -89,7 +100,7 @@ private:
         Timer progressTimer;       // kProgressTimer
     };
 
-    void FormCreate();
+    void FormCreate(FormStart start);
     void FormDestroy();
 
     // Handlers.
@@ -121,8 +132,6 @@ private:
     // starts from the teal background, so the old trace goes with it.
     void DrawWave();
     void StepDigit(int tag, int delta);
-    // Both channels' amplitude for a volume slider position; one outside the table keeps it.
-    void SetVolume(int position);
     void ShowDigits();
     void ShowDigit(std::size_t index);
     void ShowFrequency();

@@ -10,7 +10,7 @@
 #include <QTimer>
 #include <thread>
 
-#include "engine/GeneratorState.h"
+#include "form/Form.h"
 #include "ui/Fonts.h"
 #include "ui/Translations.h"
 #include "ui/WGenForm.h"
@@ -32,9 +32,10 @@ QIcon WindowIcon() {
 }
 
 // Work the window needs but the display connection does not, each on a thread of its own: the
-// font configuration, which the first font waits for, and the sine table, which is not needed
-// until the form is made at the end of the window's build. With both on one thread, a busy
-// machine kept the start-up waiting about a millisecond after QApplication for the table.
+// font configuration, which the first font waits for, and the form's start state (the sine
+// table, the first refill of buffer A and the view's image), which is not needed until the form
+// is made at the end of the window's build. With both on one thread, a busy machine kept the
+// start-up waiting about a millisecond after QApplication for the table.
 template <typename Work>
 std::jthread BesideStartUp(Work work) {
     const int startingCpu = sched_getcpu();
@@ -81,9 +82,10 @@ private:
 }  // namespace
 
 int RunApplication(int& argc, char** argv, const std::function<void(TDualWaveGen&)>& onShown) {
-    // The table is a function-local static: the form's first use waits for this thread if it
-    // has not finished.
-    std::jthread sineTable = BesideStartUp([] { (void)StandardSineTable(); });
+    // The start state depends on nothing the window does; it is handed over once the thread has
+    // been joined.
+    FormStart start;
+    std::jthread startState = BesideStartUp([&start] { start = MakeFormStart(); });
     std::jthread fontConfiguration = BesideStartUp(LoadFontConfiguration);
     QApplication app(argc, argv);
     // The menu bar's constructor gives it an icon, and Qt asks each of its image plug-ins about
@@ -102,7 +104,8 @@ int RunApplication(int& argc, char** argv, const std::function<void(TDualWaveGen
     InstallFontFallbacks();
     WarnWithoutJapaneseFont();
 
-    TDualWaveGen window;
+    startState.join();
+    TDualWaveGen window({}, {}, nullptr, std::move(start));
     window.adjustSize();
     if (const QScreen* screen = window.screen()) {
         window.setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, window.size(),

@@ -49,7 +49,8 @@ public:
 
 }  // namespace
 
-TDualWaveGen::TDualWaveGen(AudioOutputFactory audio, std::unique_ptr<Dialogs> dialogs, QWidget* parent)
+TDualWaveGen::TDualWaveGen(AudioOutputFactory audio, std::unique_ptr<Dialogs> dialogs, QWidget* parent,
+                           FormStart start)
     : QMainWindow(parent), dialogs_(dialogs ? std::move(dialogs) : MakeQtDialogs()) {
     // Notifications come from the device's thread; they are handled here, on the UI thread,
     // one at a time and in the order they were posted. They wait in a queue under a mutex of
@@ -79,7 +80,7 @@ TDualWaveGen::TDualWaveGen(AudioOutputFactory audio, std::unique_ptr<Dialogs> di
     BindKeys();
     const auto home = [] { return QDir::homePath().toStdString(); };
     form_ = std::make_unique<Form>(static_cast<FormFace&>(*this), std::move(output),
-                                   FormPlatform{LocalToday, "/", home});
+                                   FormPlatform{LocalToday, "/", home}, std::move(start));
 }
 
 TDualWaveGen::~TDualWaveGen() {

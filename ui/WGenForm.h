@@ -30,9 +30,9 @@ class TDualWaveGen : public QMainWindow, private FormFace {
 
 public:
     // Without a factory the window plays through the desktop's sound server; without dialogs
-    // it asks through the real ones.
+    // it asks through the real ones. The form starts from `start` (see MakeFormStart).
     explicit TDualWaveGen(AudioOutputFactory audio = {}, std::unique_ptr<Dialogs> dialogs = {},
-                          QWidget* parent = nullptr);
+                          QWidget* parent = nullptr, FormStart start = MakeFormStart());
     ~TDualWaveGen() override;
 
     Form& form() { return *form_; }

@@ -57,6 +57,21 @@ TEST(FormStart, ShowsTheStartValuesAndTheFirstTrace) {
     EXPECT_EQ((std::array<uint8_t, 3>{px[0], px[1], px[2]}), (std::array<uint8_t, 3>{255, 255, 0}));
 }
 
+// The start state a front end may make ahead (MakeFormStart) is what the form's own refresh draws
+// at the start settings: the same zoom chosen again refills buffer A (at 440 Hz the phase is
+// back at zero after a buffer) and redraws the trace and the image.
+TEST(FormStart, TheStartStateIsWhatTheFormsOwnRefreshGives) {
+    FormFixture f;
+    const GeneratorState start = f.State();
+    const ViewImage startView = f.form->View();
+    f.form->Click("Button12");
+    ASSERT_EQ(f.State().zoomMode, start.zoomMode);
+    EXPECT_EQ(f.State().bufferA, start.bufferA);
+    EXPECT_EQ(f.State().mainTrace, start.mainTrace);
+    EXPECT_EQ(f.State().shadowTrace, start.shadowTrace);
+    EXPECT_EQ(f.form->View().rgba, startView.rgba);
+}
+
 // The first play sounds as the volume slider stands at the start, as after moving it there.
 TEST(FormStart, TheFirstPlayFollowsTheVolumeSlidersStartPosition) {
     const int start = FindControl("LeftVolBar")->value;
