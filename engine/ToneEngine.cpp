@@ -1,6 +1,7 @@
 #include "engine/GeneratorState.h"
 
 #include <algorithm>
+#include <array>
 #include <cfloat>
 #include <cmath>
 #include <numbers>
@@ -118,12 +119,25 @@ void FillBuf(const GeneratorState& s, std::span<int16_t> buffer, int32_t channel
     const long double amplitude = channel <= 0 ? s.left.amplitude : s.right.amplitude;
     const std::size_t end = std::min(buffer.size(), kBufferSamples);
     const double* table = s.sineTable.data();
+    const long double scale = 32767.0L * amplitude;
+    const auto sample = [&](int32_t p) {
+        return static_cast<int16_t>(scale * static_cast<long double>(table[p]));  // truncates toward zero
+    };
     int32_t p = phase;
-    for (std::size_t i = start; i < end; i += 2) {
-        const long double v = 32767.0L * amplitude * static_cast<long double>(table[p]);
-        buffer[i] = static_cast<int16_t>(v);  // conversion truncates toward zero
+    const auto next = [&] {
         p += step;
         if (p >= s.tableSize) p -= s.tableSize;  // step < tableSize, so one subtraction is the remainder
+    };
+    // A buffer holds three times as many samples as the table has entries, so each entry's sample
+    // is worked out once: where long double is done in software (wasm, arm64) that is most of a
+    // refill's time.
+    if (s.tableSize == kTableSize && (end - start + 1) / 2 > static_cast<std::size_t>(kTableSize)) {
+        std::array<int16_t, kTableSize> samples;
+        for (int32_t entry = 0; entry < kTableSize; ++entry)
+            samples[static_cast<std::size_t>(entry)] = sample(entry);
+        for (std::size_t i = start; i < end; i += 2, next()) buffer[i] = samples[static_cast<std::size_t>(p)];
+    } else {
+        for (std::size_t i = start; i < end; i += 2, next()) buffer[i] = sample(p);
     }
     phase = p;
 }
