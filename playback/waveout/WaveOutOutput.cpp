@@ -334,15 +334,6 @@ WaveOutOutput::WaveOutOutput(NotificationPoster poster) : WaveOutOutput(std::mov
 WaveOutOutput::WaveOutOutput(NotificationPoster poster, const WaveOutCalls& calls)
     : impl_(std::make_unique<Impl>(std::move(poster), calls)) {
     impl_->instance = GetModuleHandleW(nullptr);
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = Impl::Proc;
-    wc.hInstance = impl_->instance;
-    wc.lpszClassName = kWindowClass;
-    // A second output finds the class registered already.
-    (void)RegisterClassExW(&wc);
-    impl_->window = CreateWindowExW(0, kWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                    impl_->instance, impl_.get());
 }
 
 WaveOutOutput::~WaveOutOutput() {
@@ -364,6 +355,18 @@ OutputResult WaveOutOutput::Open(const PcmFormat& format, DeviceHandle* handle) 
         if (!d->closing) Close(d->handle);
     if (!handle) return kOutputFailed;
     *handle = 0;
+    // The notice window is made at the first open: a program's start does not need it.
+    if (!impl_->window) {
+        WNDCLASSEXW wc{};
+        wc.cbSize = sizeof wc;
+        wc.lpfnWndProc = Impl::Proc;
+        wc.hInstance = impl_->instance;
+        wc.lpszClassName = kWindowClass;
+        // A second output finds the class registered already.
+        (void)RegisterClassExW(&wc);
+        impl_->window = CreateWindowExW(0, kWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                        impl_->instance, impl_.get());
+    }
     if (!impl_->window) return kOutputFailed;
     // Without winmm there is no device to play on.
     if (!impl_->os.open && !LoadWinmmCalls(impl_->os)) return kOutputNoServer;

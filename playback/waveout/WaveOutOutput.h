@@ -11,8 +11,8 @@ struct WaveOutCalls;
 // Plays through Windows' waveform-audio output, on device 0, the first output device.
 //
 // The device sends its open, done and close notices (CALLBACK_WINDOW) to a hidden message-only
-// window of this output's own, created on the thread that creates the output: that thread must
-// run a message loop. Every notification is posted from that window's procedure, never from
+// window of this output's own, created at the first Open on the thread that calls it: that thread
+// must run a message loop, and make every call of this output. Every notification is posted from that window's procedure, never from
 // inside a call of this output, so the poster may hand it straight to the form.
 //
 // The device plays copies of the buffers, taken as each is queued: it never reads the form's
