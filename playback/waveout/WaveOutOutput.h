@@ -12,8 +12,9 @@ struct WaveOutCalls;
 //
 // The device sends its open, done and close notices (CALLBACK_WINDOW) to a hidden message-only
 // window of this output's own, created at the first Open on the thread that calls it: that thread
-// must run a message loop, and make every call of this output. Every notification is posted from that window's procedure, never from
-// inside a call of this output, so the poster may hand it straight to the form.
+// must run a message loop, and make every call of this output. Every notification is posted from
+// that window's procedure, never from inside a call of this output, so the poster may hand it
+// straight to the form.
 //
 // The device plays copies of the buffers, taken as each is queued: it never reads the form's
 // memory, so a device that stopped answering can be left behind without harm.
