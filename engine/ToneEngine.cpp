@@ -4,6 +4,7 @@
 #include <array>
 #include <cfloat>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace quarnel {
@@ -119,25 +120,30 @@ void FillBuf(const GeneratorState& s, std::span<int16_t> buffer, int32_t channel
     const long double amplitude = channel <= 0 ? s.left.amplitude : s.right.amplitude;
     const std::size_t end = std::min(buffer.size(), kBufferSamples);
     const double* table = s.sineTable.data();
-    const long double scale = 32767.0L * amplitude;
-    const auto sample = [&](int32_t p) {
-        return static_cast<int16_t>(scale * static_cast<long double>(table[p]));  // truncates toward zero
-    };
     int32_t p = phase;
-    const auto next = [&] {
-        p += step;
-        if (p >= s.tableSize) p -= s.tableSize;  // step < tableSize, so one subtraction is the remainder
-    };
-    // A buffer holds three times as many samples as the table has entries, so each entry's sample
-    // is worked out once: where long double is done in software (wasm, arm64) that is most of a
-    // refill's time.
-    if (s.tableSize == kTableSize && (end - start + 1) / 2 > static_cast<std::size_t>(kTableSize)) {
+    // Where long double is wider than the x87's 64 bits it is done in software (wasm, arm64), and a
+    // buffer holds three times as many samples as the table has entries: there each entry's sample
+    // is worked out once and looked up. The x87 does it in hardware, and there the loop is as it was.
+    constexpr bool kSoftwareLongDouble = std::numeric_limits<long double>::digits > 64;
+    if (kSoftwareLongDouble && s.tableSize == kTableSize &&
+        (end - start + 1) / 2 > static_cast<std::size_t>(kTableSize)) {
         std::array<int16_t, kTableSize> samples;
-        for (int32_t entry = 0; entry < kTableSize; ++entry)
-            samples[static_cast<std::size_t>(entry)] = sample(entry);
-        for (std::size_t i = start; i < end; i += 2, next()) buffer[i] = samples[static_cast<std::size_t>(p)];
+        for (std::size_t e = 0; e < samples.size(); ++e) {
+            const long double v = 32767.0L * amplitude * static_cast<long double>(table[e]);
+            samples[e] = static_cast<int16_t>(v);  // conversion truncates toward zero
+        }
+        for (std::size_t i = start; i < end; i += 2) {
+            buffer[i] = samples[static_cast<std::size_t>(p)];
+            p += step;
+            if (p >= s.tableSize) p -= s.tableSize;
+        }
     } else {
-        for (std::size_t i = start; i < end; i += 2, next()) buffer[i] = sample(p);
+        for (std::size_t i = start; i < end; i += 2) {
+            const long double v = 32767.0L * amplitude * static_cast<long double>(table[p]);
+            buffer[i] = static_cast<int16_t>(v);  // conversion truncates toward zero
+            p += step;
+            if (p >= s.tableSize) p -= s.tableSize;  // step < tableSize, so one subtraction is the remainder
+        }
     }
     phase = p;
 }
