@@ -66,6 +66,18 @@ def ended(path, plays):
     return len(found) >= plays and os.path.getsize(path) // 2 >= found[-1][1] + 2 * GAP
 
 
+def what_follows(piece, queued):
+    """Where the recording goes on, for the message: a stretch of the stream played again or
+    skipped (Wine's starved audio thread), or sound that is not the stream at all."""
+    data, want = queued.tobytes(), piece.tobytes()
+    at = data.find(want)
+    while at >= 0 and at % 4:
+        at = data.find(want, at + 1)
+    if at < 0:
+        return " (what follows is not in the stream)"
+    return " (what follows is the stream from %.4f s)" % (at // 4 / RATE)
+
+
 def check_played(rec, burst, queued, what):
     """The burst is the queued stream from its start, sample for sample, up to where the play was
     stopped; only its first SILENT_HEAD samples may have been recorded as silence. Returns how much
@@ -100,7 +112,8 @@ def check_played(rec, burst, queued, what):
         silent = i
         while silent + 1 < end and rec[silent] == 0 and rec[silent + 1] == 0:
             silent += 2
-        check(silent > i, "%s: the recording differs from the queued stream at %.4f s" % (what, j / 2 / RATE))
+        check(silent > i, "%s: the recording differs from the queued stream at %.4f s%s"
+              % (what, j / 2 / RATE, what_follows(rec[i:i + 2000], queued)))
         inserted.append((j / 2 / RATE, (silent - i) // 2))
         i = silent
     check(i >= end, "%s: %d samples sounded, more than the %d queued" % (what, end - start, len(queued)))
